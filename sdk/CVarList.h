@@ -1,0 +1,82 @@
+// The list implementation: the first 8 entries and 64 bytes of payload live
+// inside the object, so short messages are built without touching the heap.
+#pragma once
+
+#include "IVarList.h"
+
+class CVarList final : public IVarList {
+public:
+    static constexpr std::size_t kInlineEntries = 8;
+    static constexpr std::size_t kPoolBytes = 64;
+
+    CVarList();
+    CVarList(const IVarList& source);   // NOLINT: implicit on purpose, like a copy
+    CVarList(const CVarList& source);
+    CVarList& operator=(const IVarList& source);
+    CVarList& operator=(const CVarList& source);
+    ~CVarList() override;
+
+    bool AddInt(std::int32_t value) override;
+    bool AddInt64(std::int64_t value) override;
+    bool AddFloat(float value) override;
+    bool AddString(const char* value) override;
+    bool AddWideStr(const char16_t* value) override;
+    bool AddObject(const ObjectId& value) override;
+    bool AddUserData(const void* data, std::size_t size) override;
+    bool AddIntWithMark(int mark, std::int32_t value) override;
+    bool AddFloatWithMark(int mark, float value) override;
+    bool AddStringWithMark(int mark, const char* value) override;
+    bool AddWideStrWithMark(int mark, const char16_t* value) override;
+    bool AddObjectWithMark(int mark, const ObjectId& value) override;
+    bool AppendList(const IVarList& source) override;
+    bool AppendRange(const IVarList& source, std::size_t start, std::size_t count) override;
+    void Clear() override;
+    bool IsEmpty() const override;
+    std::size_t GetCount() const override;
+    std::uint32_t GetTag(std::size_t index) const override;
+    int GetType(std::size_t index) const override;
+    int GetMark(std::size_t index) const override;
+    std::int32_t GetInt(std::size_t index) const override;
+    std::int64_t GetInt64(std::size_t index) const override;
+    float GetFloat(std::size_t index) const override;
+    const char* GetString(std::size_t index) const override;
+    const char16_t* GetWideStr(std::size_t index) const override;
+    ObjectId GetObject(std::size_t index) const override;
+    const void* GetUserData(std::size_t index, std::size_t& size) const override;
+    bool SetInt(std::size_t index, std::int32_t value) override;
+    bool SetFloat(std::size_t index, float value) override;
+    bool SetString(std::size_t index, const char* value) override;
+    bool SetWideStr(std::size_t index, const char16_t* value) override;
+    bool SetObject(std::size_t index, const ObjectId& value) override;
+
+    // Introspection for tests and diagnostics.
+    std::size_t GetCapacity() const { return capacity_; }
+    std::size_t GetPoolUsed() const { return poolUsed_; }
+    bool IsInPool(const void* p) const;
+
+private:
+    struct Entry {
+        std::uint32_t tag;
+        union {
+            std::int32_t i32;
+            float f32;
+            std::int64_t i64;
+            void* payload;
+        } value;
+    };
+
+    Entry inline_[kInlineEntries];
+    unsigned char pool_[kPoolBytes];
+    Entry* entries_;
+    std::size_t capacity_;
+    std::size_t count_;
+    std::size_t poolUsed_;
+};
+
+// Chaining adders: a message can be written as one expression,
+// e.g.  list << 135 << name;
+IVarList& operator<<(IVarList& list, std::int32_t value);
+IVarList& operator<<(IVarList& list, float value);
+IVarList& operator<<(IVarList& list, const char* value);
+IVarList& operator<<(IVarList& list, const char16_t* value);
+IVarList& operator<<(IVarList& list, const ObjectId& value);
