@@ -18,7 +18,7 @@ enum class CodePageStatus { Ok, BufferTooSmall, Failed };
 
 // srcLen < 0: src is NUL-terminated and the terminator is converted and
 // counted too; otherwise exactly srcLen units are converted and nothing is
-// added. A null src reads as empty text.
+// added. A null src reads as empty text (with srcLen > 0 it is a failure).
 //
 // dst == nullptr or dstCap == 0: returns the units needed (0 on failure).
 // Otherwise returns the units written; when dst is too small, as much as fits

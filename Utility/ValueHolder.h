@@ -6,6 +6,7 @@
 // so a holder may carry text while its kind says 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ObjectId.h"
@@ -66,7 +67,7 @@ public:
 
 private:
     void FreeData();
-    void AdoptBuffer(std::uint32_t size);
+    void ReplaceData(const void* bytes, std::size_t count, std::uint32_t size);
 
     std::uint16_t type_ = 0;
     alignas(8) unsigned char value_[8] = {};

@@ -1,0 +1,234 @@
+#include "CodePage.h"
+
+#include <unicode/ucnv.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+std::atomic<unsigned> g_defaultCodePage{kCodePageGbk};
+
+unsigned ResolveCodePage(unsigned codePage) {
+    return codePage == kCodePageDefault ? g_defaultCodePage.load(std::memory_order_relaxed) : codePage;
+}
+
+// UTF-16 and UTF-32 are not byte-oriented code pages (their text holds NUL
+// bytes); ICU knows them under Windows and IBM numbers, so refuse them.
+bool IsWideEncoding(UConverter* cnv) {
+    switch (ucnv_getType(cnv)) {
+    case UCNV_UTF16:
+    case UCNV_UTF16_BigEndian:
+    case UCNV_UTF16_LittleEndian:
+    case UCNV_UTF32:
+    case UCNV_UTF32_BigEndian:
+    case UCNV_UTF32_LittleEndian:
+        return true;
+    default:
+        return false;
+    }
+}
+
+UConverter* OpenConverter(unsigned codePage) {
+    std::string names[3];
+    int count = 0;
+    if (codePage == kCodePageGbk) {
+        // The Windows table: 0x80 is the euro sign, default character 0x3F.
+        names[count++] = "windows-936-2000";
+    } else if (codePage == kCodePageUtf8) {
+        names[count++] = "UTF-8";
+    } else {
+        const std::string number = std::to_string(codePage);
+        names[count++] = "windows-" + number;
+        names[count++] = "ibm-" + number;
+        names[count++] = "cp" + number;
+    }
+    for (int i = 0; i < count; ++i) {
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter* cnv = ucnv_open(names[i].c_str(), &err);
+        if (U_FAILURE(err) || cnv == nullptr) {
+            continue;
+        }
+        if (IsWideEncoding(cnv)) {
+            ucnv_close(cnv);
+            return nullptr;
+        }
+        if (codePage != kCodePageUtf8) {
+            // A code page's missing characters become "?", also where ICU
+            // would use the control character SUB (0x1A) instead.
+            UErrorCode substErr = U_ZERO_ERROR;
+            ucnv_setSubstChars(cnv, "?", 1, &substErr);
+        }
+        return cnv;
+    }
+    return nullptr;
+}
+
+// Converters are costly to open and not thread-safe: each thread keeps its
+// own, one per code page, for its lifetime. Unknown code pages are cached as
+// null so they are not looked up again.
+class ConverterCache {
+public:
+    ~ConverterCache() {
+        for (auto& entry : converters_) {
+            if (entry.second != nullptr) {
+                ucnv_close(entry.second);
+            }
+        }
+    }
+
+    UConverter* Get(unsigned codePage) {
+        auto found = converters_.find(codePage);
+        if (found != converters_.end()) {
+            return found->second;
+        }
+        UConverter* cnv = OpenConverter(codePage);
+        converters_.emplace(codePage, cnv);
+        return cnv;
+    }
+
+private:
+    std::unordered_map<unsigned, UConverter*> converters_;
+};
+
+UConverter* ConverterFor(unsigned codePage) {
+    thread_local ConverterCache cache;
+    return cache.Get(ResolveCodePage(codePage));
+}
+
+int Fail(CodePageStatus* status) {
+    if (status != nullptr) {
+        *status = CodePageStatus::Failed;
+    }
+    return 0;
+}
+
+int Succeed(CodePageStatus* status, long long count) {
+    if (count > INT_MAX) {
+        return Fail(status);
+    }
+    if (status != nullptr) {
+        *status = CodePageStatus::Ok;
+    }
+    return static_cast<int>(count);
+}
+
+int TooSmall(CodePageStatus* status) {
+    if (status != nullptr) {
+        *status = CodePageStatus::BufferTooSmall;
+    }
+    return 0;
+}
+
+// Length of the input in units: the given count, or up to and including the
+// terminator. -1 when it cannot be read or does not fit an int.
+template <typename Unit>
+long long InputLength(const Unit* src, int srcLen) {
+    if (src == nullptr) {
+        // Nothing to read: only an empty count is acceptable.
+        return srcLen == 0 ? 0 : -1;
+    }
+    if (srcLen >= 0) {
+        return srcLen;
+    }
+    const std::size_t length = std::char_traits<Unit>::length(src);
+    return length >= static_cast<std::size_t>(INT_MAX) ? -1 : static_cast<long long>(length) + 1;
+}
+
+// One direction of conversion over ICU's streaming calls, which write only
+// what fits and report the rest as U_BUFFER_OVERFLOW_ERROR.
+template <typename In, typename Out, typename Step>
+int Convert(const In* src, long long srcLength, Out* dst, int dstCap, CodePageStatus* status, Step step) {
+    const In* in = src;
+    const In* inEnd = src + srcLength;
+    if (dst != nullptr && dstCap > 0) {
+        Out* out = dst;
+        UErrorCode err = U_ZERO_ERROR;
+        step(&out, dst + dstCap, &in, inEnd, &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            return TooSmall(status);
+        }
+        if (U_FAILURE(err)) {
+            return Fail(status);
+        }
+        return Succeed(status, out - dst);
+    }
+    // Measure: convert into a scratch buffer chunk by chunk and count.
+    Out scratch[512];
+    long long total = 0;
+    for (;;) {
+        Out* out = scratch;
+        UErrorCode err = U_ZERO_ERROR;
+        step(&out, scratch + 512, &in, inEnd, &err);
+        total += out - scratch;
+        if (total > INT_MAX) {
+            return Fail(status);
+        }
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            continue;
+        }
+        if (U_FAILURE(err)) {
+            return Fail(status);
+        }
+        return Succeed(status, total);
+    }
+}
+
+}  // namespace
+
+void SetDefaultCodePage(unsigned codePage) {
+    g_defaultCodePage.store(codePage == kCodePageDefault ? kCodePageGbk : codePage, std::memory_order_relaxed);
+}
+
+unsigned GetDefaultCodePage() {
+    return g_defaultCodePage.load(std::memory_order_relaxed);
+}
+
+int CodePageToUtf16(unsigned codePage, const char* src, int srcLen, char16_t* dst, int dstCap,
+                    CodePageStatus* status) {
+    if (src == nullptr && srcLen < 0) {
+        src = "";
+    }
+    const long long srcLength = InputLength(src, srcLen);
+    if (srcLength < 0 || dstCap < 0) {
+        return Fail(status);
+    }
+    UConverter* cnv = ConverterFor(codePage);
+    if (cnv == nullptr) {
+        return Fail(status);
+    }
+    if (srcLength == 0) {
+        return Succeed(status, 0);
+    }
+    ucnv_resetToUnicode(cnv);
+    return Convert(src, srcLength, dst, dstCap, status,
+                   [cnv](char16_t** out, char16_t* outEnd, const char** in, const char* inEnd, UErrorCode* err) {
+                       ucnv_toUnicode(cnv, out, outEnd, in, inEnd, nullptr, true, err);
+                   });
+}
+
+int Utf16ToCodePage(unsigned codePage, const char16_t* src, int srcLen, char* dst, int dstCap,
+                    CodePageStatus* status) {
+    if (src == nullptr && srcLen < 0) {
+        src = u"";
+    }
+    const long long srcLength = InputLength(src, srcLen);
+    if (srcLength < 0 || dstCap < 0) {
+        return Fail(status);
+    }
+    UConverter* cnv = ConverterFor(codePage);
+    if (cnv == nullptr) {
+        return Fail(status);
+    }
+    if (srcLength == 0) {
+        return Succeed(status, 0);
+    }
+    ucnv_resetFromUnicode(cnv);
+    return Convert(src, srcLength, dst, dstCap, status,
+                   [cnv](char** out, char* outEnd, const char16_t** in, const char16_t* inEnd, UErrorCode* err) {
+                       ucnv_fromUnicode(cnv, out, outEnd, in, inEnd, nullptr, true, err);
+                   });
+}
