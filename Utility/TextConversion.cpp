@@ -25,26 +25,41 @@ const char* FloatFormat(int decimals) {
     }
 }
 
-// Converts the whole terminated text into buffer (capacity units) and returns
-// the text before the first NUL. A too-small buffer keeps its converted part,
-// cut by a NUL in its last unit; any other failure gives the empty text.
+// The text before the first NUL of the first count units. Bounded by count:
+// a code page may encode the terminator as something other than a NUL
+// (UTF-7 does), so the output need not hold one.
+template <typename Out>
+std::basic_string<Out> TextBeforeNul(const Out* buffer, int count) {
+    std::basic_string<Out> text(buffer, static_cast<std::size_t>(count));
+    const auto nul = text.find(Out());
+    if (nul != std::basic_string<Out>::npos) {
+        text.resize(nul);
+    }
+    return text;
+}
+
+// Converts the whole terminated text into buffer (capacity units). A too-small
+// buffer keeps its converted part, cut by a NUL in its last unit; any other
+// failure gives the empty text. BufferTooSmall is left in *status for the
+// caller that has a larger buffer to try.
 template <typename In, typename Out, typename ConvertFn>
 std::basic_string<Out> ConvertInto(ConvertFn convert, unsigned codePage, const In* text, Out* buffer, int capacity,
                                    CodePageStatus* status) {
     const int written = convert(codePage, text, -1, buffer, capacity, status);
     if (written > 0) {
-        return std::basic_string<Out>(buffer);
+        return TextBeforeNul(buffer, written);
     }
     if (*status == CodePageStatus::BufferTooSmall) {
         buffer[capacity - 1] = 0;
-        return std::basic_string<Out>(buffer);
+        return TextBeforeNul(buffer, capacity);
     }
     return std::basic_string<Out>();
 }
 
-// Short texts go through a fixed buffer on the stack; longer ones, and short
-// ones whose result outgrows the fixed buffer (three UTF-8 bytes per unit,
-// say), through a buffer of the measured size.
+// Short texts go through a fixed buffer on the stack, longer ones through a
+// buffer of the measured size. A short text whose result outgrows the fixed
+// buffer (up to three UTF-8 bytes per unit) takes the measured path too
+// rather than losing its tail.
 template <int FixedCapacity, int ShortLength, typename In, typename Out, typename ConvertFn>
 std::basic_string<Out> ConvertText(ConvertFn convert, unsigned codePage, const In* text) {
     if (text == nullptr) {
@@ -53,12 +68,9 @@ std::basic_string<Out> ConvertText(ConvertFn convert, unsigned codePage, const I
     CodePageStatus status = CodePageStatus::Ok;
     if (std::char_traits<In>::length(text) < static_cast<std::size_t>(ShortLength)) {
         Out fixed[FixedCapacity];
-        const int written = convert(codePage, text, -1, fixed, FixedCapacity, &status);
-        if (written > 0) {
-            return std::basic_string<Out>(fixed);
-        }
+        std::basic_string<Out> result = ConvertInto(convert, codePage, text, fixed, FixedCapacity, &status);
         if (status != CodePageStatus::BufferTooSmall) {
-            return std::basic_string<Out>();
+            return result;
         }
     }
     const int needed = convert(codePage, text, -1, nullptr, 0, &status);
