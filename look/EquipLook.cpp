@@ -1,0 +1,54 @@
+// Equipment look: message 135 to the looked player, 136 back with the
+// snapshot and one description per worn item.
+#include <string>
+
+#include "CVarList.h"
+#include "KernelText.h"
+#include "LookSystem.h"
+#include "TextConversion.h"
+
+namespace {
+constexpr int kRequestLookEquips = 135;
+constexpr int kAnswerLookEquips = 136;
+}  // namespace
+
+void LookSystem::RequestLookEquips(IKernel* kernel, const ObjectId& asker, const char16_t* lookedName) {
+    const std::u16string askerName = QueryPlayerName(kernel, asker);
+    if (askerName == lookedName) {
+        return;  // looking at oneself shows nothing new
+    }
+    CVarList message;
+    message.AddInt(kRequestLookEquips);
+    message.AddWideStr(askerName.c_str());
+    if (!SendToNamedPlayer(kernel, asker, lookedName, message)) {
+        CVarList args;
+        args.AddWideStr(lookedName);
+        g_sysInfoSystem->SendSysInfo(kernel, asker, 2, "7920", args);
+    }
+}
+
+void LookSystem::AnswerLookEquips(IKernel* kernel, const ObjectId& looked, const char16_t* askerName) {
+    CVarList message;
+    message.AddInt(kAnswerLookEquips);
+    message.AddWideStr(QueryPlayerName(kernel, looked).c_str());
+
+    // A snapshot that does not fit leaves the buffer empty: an empty text goes out.
+    std::string snapshot(kTextBufferRoom, '\0');
+    BuildPlayerSnapshot(kernel, looked, snapshot);
+    message.AddWideStr(ToWideText(snapshot.c_str(), 0).c_str());
+
+    const ObjectId equipBox = kernel->GetChild(looked, u"EquipBox");
+    if (!kernel->Exists(equipBox)) {
+        return;
+    }
+    // One buffer for all items; how it is filled is the item module's business.
+    std::string description(kTextBufferRoom, '\0');
+    ChildCursor cursor = 0;
+    for (ObjectId item = kernel->GetFirstChild(equipBox, cursor); kernel->Exists(item);
+         item = kernel->GetNextChild(equipBox, cursor)) {
+        if (itemBaseModule->DescribeItem(kernel, item, description, true, true, false)) {
+            message.AddWideStr(ToWideText(description.c_str(), 0).c_str());
+        }
+    }
+    SendToNamedPlayer(kernel, looked, askerName, message);
+}

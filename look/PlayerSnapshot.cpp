@@ -1,0 +1,124 @@
+// The XML snapshot of a looked player that travels in the equipment answer.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <tinyxml.h>
+
+#include "LookSystem.h"
+#include "TextConversion.h"
+
+namespace {
+
+struct PropertyRow {
+    const char* name;
+    bool isFloat;
+};
+
+// Attribute order of <Properties>; each is the player's property of that name.
+constexpr PropertyRow kPropertyRows[] = {
+    {"Model", false},  {"WeaponModel", false}, {"Level", false}, {"Title", false},
+    {"Nation", false}, {"ProfType", false},    {"Camp", false},  {"Str", true},
+    {"StrAdd", false}, {"Dex", true},          {"DexAdd", false}, {"Ing", true},
+    {"IngAdd", false}, {"Spi", true},          {"SpiAdd", false}, {"Sta", true},
+    {"StaAdd", false},
+};
+
+struct CastleRow {
+    const char* attribute;
+    const char* property;
+};
+
+// Integer attributes of <Castle> after "CastleName", in order.
+constexpr CastleRow kCastleRows[] = {
+    {"CastleJob", "CurCastleStatusId"},
+    {"LevCook", "LevCook"},           {"LevFarm", "LevFarm"},
+    {"LevQuarry", "LevQuarry"},       {"LevPound", "LevPound"},
+    {"LevKnight", "LevKnight"},       {"LevFactory", "LevFactory"},
+    {"LevScroll", "LevScroll"},       {"LevAcademy", "LevAcademy"},
+    {"CastlePoint", "CastlePoint"},   {"Exploit", "Exploit"},
+    {"ExpCook", "ExpCook"},           {"ExpFarm", "ExpFarm"},
+    {"ExpQuarry", "ExpQuarry"},       {"ExpPound", "ExpPound"},
+    {"ExpKnight", "ExpKnight"},       {"ExpFactory", "ExpFactory"},
+    {"ExpScroll", "ExpScroll"},       {"ExpAcademy", "ExpAcademy"},
+    {"PeerageRank", "PeerageRank"},   {"PeerageLev", "PeerageLev"},
+};
+
+constexpr int kLifeSkillSlots = 3;
+
+// Truncation toward zero; a value outside the int range (or NaN, which a
+// corrupt property could hold) would make the plain cast undefined, so it
+// saturates instead (NaN reads as 0).
+int TruncateTowardZero(float value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 2147483648.0f) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (value < -2147483648.0f) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<int>(value);
+}
+
+void AddLifeSkills(IKernel* kernel, const ObjectId& player, TiXmlElement& lifeSkill) {
+    const ObjectId container = kernel->GetChild(player, u"LifeSkillContainer");
+    if (!kernel->Exists(container)) {
+        return;
+    }
+    ChildCursor cursor = 0;
+    for (int slot = 1; slot <= kLifeSkillSlots; ++slot) {
+        const ObjectId skill =
+            slot == 1 ? kernel->GetFirstChild(container, cursor) : kernel->GetNextChild(container, cursor);
+        const std::string number = std::to_string(slot);
+        const std::string typeAttribute = "LifeSkillType" + number;
+        const std::string levelAttribute = "Level" + number;
+        if (kernel->Exists(skill)) {
+            lifeSkill.SetAttribute(typeAttribute, kernel->QueryAttrInt(skill, "LifeSkillType"));
+            lifeSkill.SetAttribute(levelAttribute, kernel->QueryAttrInt(skill, "Level"));
+        } else {
+            lifeSkill.SetAttribute(typeAttribute, "");
+            lifeSkill.SetAttribute(levelAttribute, "");
+        }
+    }
+}
+
+}  // namespace
+
+bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& text) {
+    TiXmlElement root("Player");
+
+    TiXmlElement properties("Properties");
+    for (const PropertyRow& row : kPropertyRows) {
+        const int value = row.isFloat ? TruncateTowardZero(kernel->QueryAttrFloat(player, row.name))
+                                      : kernel->QueryAttrInt(player, row.name);
+        properties.SetAttribute(row.name, value);
+    }
+    root.InsertEndChild(properties);
+
+    TiXmlElement lifeSkill("LifeSkill");
+    AddLifeSkills(kernel, player, lifeSkill);
+    root.InsertEndChild(lifeSkill);
+
+    TiXmlElement castle("Castle");
+    const std::string castleName = ToNarrowText(kernel->QueryAttrWideStr(player, "CastleName"), 0);
+    castle.SetAttribute("CastleName", castleName.c_str());
+    for (const CastleRow& row : kCastleRows) {
+        castle.SetAttribute(row.attribute, kernel->QueryAttrInt(player, row.property));
+    }
+    root.InsertEndChild(castle);
+
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    root.Accept(&printer);
+
+    // The caller's room is the size it prepared (its NUL-filled buffer).
+    const std::string& printed = printer.Str();
+    if (printed.size() > text.size()) {
+        return false;
+    }
+    text.assign(printed);
+    return true;
+}
