@@ -1,0 +1,475 @@
+#include "IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Each test works in a fresh directory of its own.
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "inifile_XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        for (const std::string& file : created_) std::remove(file.c_str());
+        rmdir(dir_.c_str());
+    }
+
+    std::string PathOf(const std::string& name) {
+        created_.push_back(dir_ + "/" + name);
+        return created_.back();
+    }
+
+    std::string WriteFile(const std::string& name, const std::string& bytes) {
+        const std::string path = PathOf(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Loads the bytes as a file and returns the loaded object.
+    CIniFile Load(const std::string& bytes) {
+        CIniFile ini(WriteFile("load.ini", bytes).c_str());
+        EXPECT_TRUE(ini.LoadFromFile());
+        return ini;
+    }
+
+    // The whole content as "[section]" and "key=value" lines, in order.
+    static std::vector<std::string> Dump(const CIniFile& ini) {
+        std::vector<std::string> lines;
+        for (std::size_t s = 0; s < ini.GetSectionCount(); ++s) {
+            lines.push_back("[" + std::string(ini.GetSectionName(s)) + "]");
+            for (std::size_t i = 0; i < ini.GetItemCount(s); ++i) {
+                const char* key = nullptr;
+                const char* value = nullptr;
+                EXPECT_TRUE(ini.GetItem(s, i, key, value));
+                lines.push_back(std::string(key) + "=" + value);
+            }
+        }
+        return lines;
+    }
+
+    std::string dir_;
+    std::vector<std::string> created_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(IniNameHash, FoldsOnlyAsciiLettersAndWraps) {
+    EXPECT_EQ(NameHash(""), 0u);
+    EXPECT_EQ(NameHash("a"), 97u);
+    EXPECT_EQ(NameHash("ab"), 97u * 5 + 98);
+    EXPECT_EQ(NameHash("AB"), NameHash("ab"));
+    EXPECT_EQ(NameHash("\xC1"), 0xC1u);
+    EXPECT_NE(NameHash("\xC1"), NameHash("\xE1"));
+    EXPECT_EQ(NameHash("abc", 2), NameHash("ab"));
+    // Fourteen 0xFF bytes overflow 32 bits: the sum of 255 * 5^k wraps.
+    std::uint64_t expected = 0;
+    for (int i = 0; i < 14; ++i) expected = (expected * 5 + 255) & 0xFFFFFFFFu;
+    EXPECT_EQ(NameHash(std::string(14, '\xFF').c_str()), static_cast<std::uint32_t>(expected));
+}
+
+TEST_F(IniFileTest, EveryLineEndingFormLoadsTheSameContent) {
+    const Lines expected = {"[A]", "k=v", "n=1", "[B]", "x=y"};
+    const std::pair<const char*, std::string> cases[] = {
+        {"CR LF", "[A]\r\nk=v\r\nn=1\r\n[B]\r\nx=y\r\n"},
+        {"LF", "[A]\nk=v\nn=1\n[B]\nx=y\n"},
+        {"CR", "[A]\rk=v\rn=1\r[B]\rx=y\r"},
+        {"mixed with blank lines", "\r\n[A]\n\nk=v\r\rn=1\r\n\r\n[B]\nx=y"},
+        {"no final line end", "[A]\r\nk=v\r\nn=1\r\n[B]\r\nx=y"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Dump(Load(c.second)), expected) << c.first;
+    }
+}
+
+TEST_F(IniFileTest, LineRulesForHeadersCommentsAndEntries) {
+    const CIniFile ini = Load(
+        "orphan=dropped\r\n"
+        "[ General ]\r\n"
+        "key = value \r\n"
+        "\t spaced\t=\t inner  text\t \r\n"
+        "empty=\r\n"
+        "blank =  \r\n"
+        "=novalue\r\n"
+        "a=b=c\r\n"
+        "x\r\n"
+        "xy\r\n"
+        "; note\r\n"
+        "// note\r\n"
+        "//x=1\r\n"
+        ";y=2\r\n"
+        "#x=1\r\n"
+        "[]\r\n"
+        "after=empty header\r\n"
+        "[a=b]\r\n"
+        "[;c]\r\n"
+        "k=[v]\r\n");
+    const Lines expected = {
+        "[ General ]", "key=value", "spaced=inner  text", "a=b=c", "#x=1", "after=empty header",
+        "[a=b]",       "[;c]",      "k=[v]",
+    };
+    EXPECT_EQ(Dump(ini), expected);
+}
+
+TEST_F(IniFileTest, RepeatedSectionsMergeIntoTheFirstAndRepeatedKeysAreKept) {
+    CIniFile ini = Load("[A]\nk=1\n[B]\nb=2\n[a]\nk=3\nm=4\n[A]\nn=5\n");
+    const Lines expected = {"[A]", "k=1", "k=3", "m=4", "n=5", "[B]", "b=2"};
+    EXPECT_EQ(Dump(ini), expected);
+
+    EXPECT_STREQ(ini.ReadString("A", "K"), "1");
+    EXPECT_TRUE(ini.DeleteItem("a", "k"));
+    EXPECT_STREQ(ini.ReadString("A", "k"), "3");
+    EXPECT_TRUE(ini.DeleteItem("A", "k"));
+    EXPECT_EQ(ini.ReadString("A", "k"), nullptr);
+    EXPECT_FALSE(ini.DeleteItem("A", "k"));
+    EXPECT_FALSE(ini.DeleteItem("Missing", "m"));
+    const Lines remaining = {"[A]", "m=4", "n=5", "[B]", "b=2"};
+    EXPECT_EQ(Dump(ini), remaining);
+}
+
+TEST_F(IniFileTest, LookupsIgnoreAsciiCaseButCompareOtherBytesExactly) {
+    // GBK section names whose first bytes differ only by 0x20, as A and a do.
+    const CIniFile ini = Load("[Section]\nKey=v\n[\xC1\xA6]\nk=gbk1\n[\xE1\xA6]\nk=gbk2\n");
+    EXPECT_TRUE(ini.SectionExists("SECTION"));
+    EXPECT_TRUE(ini.SectionExists("section"));
+    EXPECT_FALSE(ini.SectionExists("Section "));
+    EXPECT_TRUE(ini.ItemExists("sEcTiOn", "kEY"));
+    EXPECT_FALSE(ini.ItemExists("Section", "Ke"));
+    EXPECT_FALSE(ini.ItemExists("Other", "Key"));
+    EXPECT_EQ(ini.GetSectionCount(), 3u);
+    EXPECT_STREQ(ini.ReadString("\xC1\xA6", "k"), "gbk1");
+    EXPECT_STREQ(ini.ReadString("\xE1\xA6", "k"), "gbk2");
+    EXPECT_EQ(ini.FindSection(nullptr), nullptr);
+    EXPECT_EQ(ini.FindItem(ini.FindSection("section"), nullptr), nullptr);
+}
+
+TEST_F(IniFileTest, ByteOrderMarkHidesTheFirstHeader) {
+    const CIniFile ini = Load("\xEF\xBB\xBF[A]\r\nk=v\r\n[B]\r\nx=1\r\n");
+    const Lines expected = {"[B]", "x=1"};
+    EXPECT_EQ(Dump(ini), expected);
+}
+
+TEST_F(IniFileTest, TypedReadersParseOrFallBack) {
+    const CIniFile ini = Load(
+        "[T]\n"
+        "int=42x\nbad=abc\nbig=99999999999\n"
+        "float=2.5e1\n"
+        "t1=TRUE\nt2=True\nf1=1\nf2=yes\n"
+        "v2=1.5,2\nv3=1,2,3\nv4=1,2,3,4\nshort=1\n"
+        "color=255,0,0,255\n"
+        "text=abcdefghij\n");
+
+    EXPECT_EQ(ini.ReadInteger("T", "int", -1), 42);
+    EXPECT_EQ(ini.ReadInteger("T", "bad", -1), 0);
+    EXPECT_EQ(ini.ReadInteger("T", "big", -1), INT32_MAX);
+    EXPECT_EQ(ini.ReadInteger("T", "missing", -1), -1);
+    EXPECT_EQ(ini.ReadInteger("Missing", "int", -1), -1);
+
+    EXPECT_EQ(ini.ReadFloat("T", "float", -1.0f), 25.0f);
+    EXPECT_EQ(ini.ReadFloat("T", "bad", -1.0f), 0.0f);
+    EXPECT_EQ(ini.ReadFloat("T", "missing", -1.0f), -1.0f);
+
+    const std::pair<const char*, bool> bools[] = {
+        {"t1", true}, {"t2", true}, {"f1", false}, {"f2", false}, {"int", false},
+    };
+    for (const auto& b : bools) {
+        EXPECT_EQ(ini.ReadBool("T", b.first, !b.second), b.second) << b.first;
+    }
+    EXPECT_TRUE(ini.ReadBool("T", "missing", true));
+    EXPECT_FALSE(ini.ReadBool("T", "missing", false));
+
+    const Vector2 v2 = ini.ReadVector2("T", "v2", Vector2{9, 9});
+    EXPECT_EQ(v2.x, 1.5f);
+    EXPECT_EQ(v2.y, 2.0f);
+    EXPECT_EQ(ini.ReadVector2("T", "short", Vector2{9, 8}).y, 8.0f);
+    EXPECT_EQ(ini.ReadVector2("T", "missing", Vector2{9, 8}).x, 9.0f);
+    const Vector3 v3 = ini.ReadVector3("T", "v3", Vector3{9, 9, 9});
+    EXPECT_EQ(v3.z, 3.0f);
+    EXPECT_EQ(ini.ReadVector3("T", "v2", Vector3{9, 9, 7}).z, 7.0f);
+    const Vector4 v4 = ini.ReadVector4("T", "v4", Vector4{9, 9, 9, 9});
+    EXPECT_EQ(v4.w, 4.0f);
+    EXPECT_EQ(ini.ReadVector4("T", "v3", Vector4{9, 9, 9, 6}).w, 6.0f);
+
+    EXPECT_EQ(ini.ReadColor("T", "color", 7u), 0xFF0000FFu);
+    EXPECT_EQ(ini.ReadColor("T", "v3", 7u), 7u);
+    EXPECT_EQ(ini.ReadColor("T", "missing", 7u), 7u);
+}
+
+TEST_F(IniFileTest, StringReadersReportMissingEntriesEachInTheirOwnWay) {
+    const CIniFile ini = Load("[T]\ntext=abcdefghij\n");
+
+    EXPECT_STREQ(ini.ReadString("T", "text"), "abcdefghij");
+    EXPECT_EQ(ini.ReadString("T", "missing"), nullptr);
+
+    EXPECT_EQ(ini.ReadString("T", "text", "dflt"), "abcdefghij");
+    EXPECT_EQ(ini.ReadString("T", "missing", "dflt"), "dflt");
+    EXPECT_EQ(ini.ReadString("T", "missing", static_cast<const char*>(nullptr)), "");
+
+    std::string out = "untouched";
+    EXPECT_FALSE(ini.ReadString("T", "missing", out));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_TRUE(ini.ReadString("t", "TEXT", out));
+    EXPECT_EQ(out, "abcdefghij");
+
+    char buffer[16];
+    std::fill(std::begin(buffer), std::end(buffer), '#');
+    EXPECT_EQ(ini.ReadString("T", "text", buffer, 8), buffer);
+    EXPECT_STREQ(buffer, "abcdefg");
+    EXPECT_EQ(buffer[8], '#');
+    std::strcpy(buffer, "keep");
+    ini.ReadString("T", "missing", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "keep");
+    ini.ReadString("T", "text", buffer, 0);
+    EXPECT_STREQ(buffer, "keep");
+}
+
+TEST_F(IniFileTest, WritersFormatValuesAndAppendWhatIsMissing) {
+    CIniFile ini;
+    EXPECT_TRUE(ini.WriteString("S", "Key", "first"));
+    EXPECT_TRUE(ini.WriteFloat("S", "f", 0.1f));
+    EXPECT_TRUE(ini.WriteFloat("S", "g", 1.5f));
+    EXPECT_TRUE(ini.WriteInteger("S", "i", -5));
+    EXPECT_TRUE(ini.WriteVector2("S", "v2", Vector2{1.0f, 2.5f}));
+    EXPECT_TRUE(ini.WriteVector3("S", "v3", Vector3{1.0f, -2.0f, 0.5f}));
+    EXPECT_TRUE(ini.WriteVector4("S", "v4", Vector4{0.0f, 1.0f, 2.0f, 3.0f}));
+    EXPECT_TRUE(ini.WriteColor("S", "c", 0x11223344u));
+    // An existing item keeps its place and its key text.
+    EXPECT_TRUE(ini.WriteString("s", "KEY", "second"));
+    EXPECT_TRUE(ini.WriteInteger("T", "n", 7));
+
+    const Lines expected = {
+        "[S]",
+        "Key=second",
+        "f=0.100000",
+        "g=1.500000",
+        "i=-5",
+        "v2=1.000000,2.500000",
+        "v3=1.000000,-2.000000,0.500000",
+        "v4=0.000000,1.000000,2.000000,3.000000",
+        "c=68,51,34,17",
+        "[T]",
+        "n=7",
+    };
+    EXPECT_EQ(Dump(ini), expected);
+    EXPECT_FALSE(ini.IsLoaded());
+}
+
+TEST_F(IniFileTest, ColourWrittenAndReadBackHasItsBytesReversed) {
+    CIniFile ini;
+    ini.WriteColor("S", "c", 0x11223344u);
+    EXPECT_EQ(ini.ReadColor("S", "c", 0), 0x44332211u);
+    ini.WriteColor("S", "c", 0xFF000080u);
+    EXPECT_STREQ(ini.ReadString("S", "c"), "128,0,0,255");
+    EXPECT_EQ(ini.ReadColor("S", "c", 0), 0x800000FFu);
+}
+
+TEST_F(IniFileTest, AddSectionAppendsDuplicatesThatLookupsPassOver) {
+    CIniFile ini;
+    EXPECT_TRUE(ini.AddSection("A"));
+    EXPECT_TRUE(ini.AddSection("a"));
+    EXPECT_TRUE(ini.AddSection("B"));
+    ini.WriteString("A", "k", "v");
+    ini.WriteString("B", "x", "y");
+    const Lines expected = {"[A]", "k=v", "[a]", "[B]", "x=y"};
+    EXPECT_EQ(Dump(ini), expected);
+}
+
+TEST_F(IniFileTest, ItemIndexRunsAcrossSectionsAndSkipsEmptyOnes) {
+    CIniFile ini;
+    ini.WriteString("A", "a1", "1");
+    ini.WriteString("A", "a2", "2");
+    ini.AddSection("Empty");
+    ini.WriteString("C", "c1", "3");
+    EXPECT_EQ(ini.GetTotalItemCount(), 3u);
+
+    const char* section = "none";
+    const char* key = "none";
+    const char* value = "none";
+    ASSERT_TRUE(ini.GetItemByIndex(2, section, key, value));
+    EXPECT_STREQ(section, "C");
+    EXPECT_STREQ(key, "c1");
+    EXPECT_STREQ(value, "3");
+    ASSERT_TRUE(ini.GetItemByIndex(1, section, key, value));
+    EXPECT_STREQ(key, "a2");
+
+    section = key = value = "none";
+    EXPECT_FALSE(ini.GetItemByIndex(3, section, key, value));
+    EXPECT_STREQ(section, "none");
+    EXPECT_STREQ(key, "none");
+    EXPECT_STREQ(value, "none");
+
+    EXPECT_FALSE(ini.GetItem(1, 0, key, value));
+    EXPECT_FALSE(ini.GetItem(9, 0, key, value));
+    EXPECT_EQ(ini.GetSectionName(9), nullptr);
+    EXPECT_EQ(ini.GetItemCount(9), 0u);
+}
+
+TEST_F(IniFileTest, SaveWritesCrLfAndAnEmptyLineAfterEachSection) {
+    CIniFile ini(PathOf("out.ini").c_str());
+    ini.WriteString("A", "k", "v");
+    ini.WriteString("A", "n", "a=b");
+    ini.AddSection("B");
+    ASSERT_TRUE(ini.SaveToFile());
+    EXPECT_EQ(ReadFile(ini.GetFileName()), "[A]\r\nk=v\r\nn=a=b\r\n\r\n[B]\r\n\r\n");
+
+    CIniFile empty(PathOf("empty.ini").c_str());
+    ASSERT_TRUE(empty.SaveToFile());
+    EXPECT_EQ(ReadFile(empty.GetFileName()), "");
+}
+
+TEST_F(IniFileTest, CrOnlyFileIsRewrittenWithCrLf) {
+    const std::string path = WriteFile("cr.ini", "[A]\rk=v\r[B]\rx=1");
+    CIniFile ini(path.c_str());
+    ASSERT_TRUE(ini.LoadFromFile());
+    ASSERT_TRUE(ini.SaveToFile());
+    EXPECT_EQ(ReadFile(path), "[A]\r\nk=v\r\n\r\n[B]\r\nx=1\r\n\r\n");
+}
+
+TEST_F(IniFileTest, SaveAndLoadRoundTrip) {
+    CIniFile original(PathOf("round.ini").c_str());
+    original.WriteString("General", "Name", "\xD6\xD0\xCE\xC4 text");  // GBK "Chinese" and ASCII
+    original.WriteString("General", "Path", "a = b ; c");
+    original.WriteFloat("Physics", "Gravity", 9.8f);
+    original.WriteColor("Physics", "Tint", 0x01020304u);
+    original.WriteVector3("Physics", "Origin", Vector3{1, 2, 3});
+    ASSERT_TRUE(original.SaveToFile());
+
+    CIniFile loaded(original.GetFileName());
+    ASSERT_TRUE(loaded.LoadFromFile());
+    EXPECT_TRUE(loaded.IsLoaded());
+    EXPECT_EQ(Dump(loaded), Dump(original));
+    EXPECT_FLOAT_EQ(loaded.ReadFloat("physics", "gravity", 0), 9.8f);
+}
+
+TEST_F(IniFileTest, EmptySectionNameSavesAsBracketsThatLoadSkips) {
+    // "[]" is no header: its items join the preceding section, or are dropped
+    // when no section precedes it.
+    struct Case {
+        const char* firstSection;
+        const char* secondSection;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"A", "", {"[A]", "k=v", "x=1"}},
+        {"", "A", {"[A]", "x=1"}},
+    };
+    for (const Case& c : cases) {
+        CIniFile ini(PathOf("empty_name.ini").c_str());
+        ini.WriteString(c.firstSection, "k", "v");
+        ini.WriteString(c.secondSection, "x", "1");
+        ASSERT_TRUE(ini.SaveToFile());
+        EXPECT_NE(ReadFile(ini.GetFileName()).find("[]\r\n"), std::string::npos);
+
+        CIniFile loaded(ini.GetFileName());
+        ASSERT_TRUE(loaded.LoadFromFile());
+        EXPECT_EQ(Dump(loaded), c.expected) << "first section \"" << c.firstSection << '"';
+    }
+}
+
+TEST_F(IniFileTest, LoadedFlagFollowsTheLastLoad) {
+    CIniFile ini;
+    EXPECT_FALSE(ini.IsLoaded());
+    EXPECT_STREQ(ini.GetFileName(), "");
+
+    ini.SetFileName(WriteFile("empty.ini", "").c_str());
+    ASSERT_TRUE(ini.LoadFromFile());
+    EXPECT_TRUE(ini.IsLoaded());
+    EXPECT_EQ(ini.GetSectionCount(), 0u);
+
+    ini.WriteString("A", "k", "v");
+    ini.Clear();
+    EXPECT_TRUE(ini.IsLoaded());
+
+    ini.WriteString("A", "k", "v");
+    ini.SetFileName(PathOf("missing.ini").c_str());
+    EXPECT_FALSE(ini.LoadFromFile());
+    EXPECT_FALSE(ini.IsLoaded());
+    EXPECT_EQ(ini.GetSectionCount(), 0u);
+}
+
+TEST_F(IniFileTest, UnreadablePathsFailTheLoadAndLeaveNothing) {
+    const std::string paths[] = {"", dir_, dir_ + "/no/such/file.ini", dir_ + "/missing.ini"};
+    for (const std::string& path : paths) {
+        CIniFile ini(path.c_str());
+        ini.WriteString("A", "k", "v");
+        EXPECT_FALSE(ini.LoadFromFile()) << '"' << path << '"';
+        EXPECT_FALSE(ini.IsLoaded()) << '"' << path << '"';
+        EXPECT_EQ(ini.GetSectionCount(), 0u) << '"' << path << '"';
+    }
+}
+
+TEST_F(IniFileTest, UnwritablePathsFailTheSaveAndKeepTheContent) {
+    const std::string paths[] = {"", dir_, dir_ + "/no/such/file.ini"};
+    for (const std::string& path : paths) {
+        CIniFile ini(path.c_str());
+        ini.WriteString("A", "k", "v");
+        EXPECT_FALSE(ini.SaveToFile()) << '"' << path << '"';
+        EXPECT_STREQ(ini.ReadString("A", "k"), "v") << '"' << path << '"';
+    }
+}
+
+TEST_F(IniFileTest, FullDeviceFailsTheSave) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    CIniFile ini("/dev/full");
+    // Enough to pass the stdio buffer and fail on a real write, and small
+    // enough to fail only on the final flush.
+    ini.WriteString("A", "big", std::string(100000, 'v').c_str());
+    EXPECT_FALSE(ini.SaveToFile());
+    CIniFile small("/dev/full");
+    small.WriteString("A", "k", "v");
+    EXPECT_FALSE(small.SaveToFile());
+}
+
+TEST_F(IniFileTest, NulBytesEndTheLineTheyAreIn) {
+    const char raw[] = "[A]\r\nk=v\0junk=zzz\r\nx\0=1\r\nn=2\r\n[B\0]\r\nm=3\r\n";
+    const std::string bytes(raw, sizeof raw - 1);
+    const Lines expected = {"[A]", "k=v", "n=2", "m=3"};
+    EXPECT_EQ(Dump(Load(bytes)), expected);
+}
+
+TEST_F(IniFileTest, OneMegabyteSingleLineWithoutLineEnd) {
+    const std::string value(1 << 20, 'v');
+    const CIniFile ini = Load("[A]\r\nk=" + value);
+    ASSERT_NE(ini.ReadString("A", "k"), nullptr);
+    EXPECT_EQ(std::string(ini.ReadString("A", "k")), value);
+
+    // A header alone, without any line end.
+    EXPECT_EQ(Dump(Load("[Only]")), Lines{"[Only]"});
+}
+
+TEST_F(IniFileTest, BinaryGarbageLoadsWithoutFault) {
+    // Deterministic bytes covering every value, NUL, CR, LF, "[", "]" and "=" included.
+    std::string bytes(1 << 16, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    CIniFile ini = Load(bytes);
+    EXPECT_TRUE(ini.IsLoaded());
+    // Whatever was found reads back and saves.
+    for (std::size_t s = 0; s < ini.GetSectionCount(); ++s) {
+        EXPECT_TRUE(ini.SectionExists(ini.GetSectionName(s)));
+    }
+    ini.SetFileName(PathOf("garbage_out.ini").c_str());
+    EXPECT_TRUE(ini.SaveToFile());
+}
+
+}  // namespace
