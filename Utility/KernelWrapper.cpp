@@ -1,5 +1,6 @@
 #include "KernelWrapper.h"
 
+#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <string>
@@ -31,6 +32,12 @@ std::string ResourceFilePath(IKernel* kernel, const char* fileName) {
 }
 
 bool LoadXmlDocument(TiXmlDocument& document, const std::string& path) {
+    // The XML library sizes its buffer from the stream length, which is
+    // meaningless for a directory or a device: only regular files are read.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
     return document.LoadFile(path.c_str(), TIXML_DEFAULT_ENCODING);
 }
 
@@ -139,13 +146,13 @@ void LoadProperties(IKernel* kernel, const ObjectId& object, const TiXmlElement*
             continue;
         }
         switch (kernel->GetAttrType(object, name)) {
-            case kTypeInt: kernel->SetAttrInt(object, name, StringToInt(text)); break;
-            case kTypeFloat: kernel->SetAttrFloat(object, name, StringToFloat(text)); break;
-            case kTypeString: kernel->SetAttrString(object, name, text); break;
-            case kTypeWideStr:
+            case ValueType::Int: kernel->SetAttrInt(object, name, StringToInt(text)); break;
+            case ValueType::Float: kernel->SetAttrFloat(object, name, StringToFloat(text)); break;
+            case ValueType::String: kernel->SetAttrString(object, name, text); break;
+            case ValueType::WideStr:
                 kernel->SetAttrWideStr(object, name, ToWideText(text, 0).c_str());
                 break;
-            case kTypeObject: {
+            case ValueType::Object: {
                 const ObjectId created = kernel->CreateObject(object, text);
                 LoadObjectFromXmlElement(kernel, created, property);
                 kernel->SetAttrObject(object, name, created);
@@ -163,15 +170,15 @@ void LoadRow(IKernel* kernel, const ObjectId& object, const char* name, int row,
          column = column->NextSiblingElement("Column"), ++col) {
         const char* text = OrEmpty(column->Attribute("Value"));
         switch (kernel->GetRecordColType(object, name, col)) {
-            case kTypeInt: kernel->SetRecordInt(object, name, row, col, StringToInt(text)); break;
-            case kTypeFloat:
+            case ValueType::Int: kernel->SetRecordInt(object, name, row, col, StringToInt(text)); break;
+            case ValueType::Float:
                 kernel->SetRecordFloat(object, name, row, col, StringToFloat(text));
                 break;
-            case kTypeString: kernel->SetRecordString(object, name, row, col, text); break;
-            case kTypeWideStr:
+            case ValueType::String: kernel->SetRecordString(object, name, row, col, text); break;
+            case ValueType::WideStr:
                 kernel->SetRecordWideStr(object, name, row, col, ToWideText(text, 0).c_str());
                 break;
-            case kTypeObject: {
+            case ValueType::Object: {
                 const ObjectId created = kernel->CreateObject(object, text);
                 if (!created.IsNull()) {
                     LoadObjectFromXmlElement(kernel, created, column);
@@ -209,31 +216,31 @@ void LoadRecords(IKernel* kernel, const ObjectId& object, const TiXmlElement* li
 
 int GetTypeByName(const char* name) {
     if (name == nullptr) {
-        return kTypeNone;
+        return ValueType::None;
     }
     static const struct {
         const char* name;
         int type;
     } kNames[] = {
-        {"int", kTypeInt},        {"byte", kTypeInt},       {"word", kTypeInt},
-        {"dword", kTypeInt},      {"float", kTypeFloat},    {"string", kTypeString},
-        {"wstring", kTypeWideStr}, {"object", kTypeObject}, {"bool", kTypeBool},
+        {"int", ValueType::Int},        {"byte", ValueType::Int},       {"word", ValueType::Int},
+        {"dword", ValueType::Int},      {"float", ValueType::Float},    {"string", ValueType::String},
+        {"wstring", ValueType::WideStr}, {"object", ValueType::Object}, {"bool", ValueType::Bool},
     };
     for (const auto& entry : kNames) {
         if (EqualsIgnoreAsciiCase(name, entry.name)) {
             return entry.type;
         }
     }
-    return kTypeNone;
+    return ValueType::None;
 }
 
 const char* GetTypeStoreName(int type) {
     switch (type) {
-        case kTypeInt: return "DWORD";
-        case kTypeFloat: return "FLOAT";
-        case kTypeString: return "LONGSTR";
-        case kTypeWideStr: return "WIDESTR";
-        case kTypeObject: return "OBJECT";
+        case ValueType::Int: return "DWORD";
+        case ValueType::Float: return "FLOAT";
+        case ValueType::String: return "LONGSTR";
+        case ValueType::WideStr: return "WIDESTR";
+        case ValueType::Object: return "OBJECT";
         default: return "";
     }
 }
@@ -247,15 +254,15 @@ bool SetAttrByInt(IKernel* kernel, const ObjectId& object, const char* name, std
         return false;
     }
     switch (kernel->GetAttrType(object, name)) {
-        case kTypeInt: kernel->SetAttrInt(object, name, value); break;
-        case kTypeFloat: kernel->SetAttrFloat(object, name, static_cast<float>(value)); break;
+        case ValueType::Int: kernel->SetAttrInt(object, name, value); break;
+        case ValueType::Float: kernel->SetAttrFloat(object, name, static_cast<float>(value)); break;
         default: break;
     }
     return true;
 }
 
 bool SetAttrByFloat(IKernel* kernel, const ObjectId& object, const char* name, float value) {
-    if (!kernel->FindAttr(object, name) || kernel->GetAttrType(object, name) != kTypeFloat) {
+    if (!kernel->FindAttr(object, name) || kernel->GetAttrType(object, name) != ValueType::Float) {
         return false;
     }
     kernel->SetAttrFloat(object, name, value);
@@ -264,7 +271,7 @@ bool SetAttrByFloat(IKernel* kernel, const ObjectId& object, const char* name, f
 
 bool SetAttrByObject(IKernel* kernel, const ObjectId& object, const char* name,
                      const ObjectId& value) {
-    if (!kernel->FindAttr(object, name) || kernel->GetAttrType(object, name) != kTypeObject) {
+    if (!kernel->FindAttr(object, name) || kernel->GetAttrType(object, name) != ValueType::Object) {
         return false;
     }
     kernel->SetAttrObject(object, name, value);
@@ -277,10 +284,10 @@ bool SetAttrFromText(IKernel* kernel, const ObjectId& object, const char* name, 
     }
     text = OrEmpty(text);
     switch (kernel->GetAttrType(object, name)) {
-        case kTypeInt: kernel->SetAttrInt(object, name, StringToInt(text)); return true;
-        case kTypeFloat: kernel->SetAttrFloat(object, name, StringToFloat(text)); return true;
-        case kTypeString: kernel->SetAttrString(object, name, text); return true;
-        case kTypeWideStr:
+        case ValueType::Int: kernel->SetAttrInt(object, name, StringToInt(text)); return true;
+        case ValueType::Float: kernel->SetAttrFloat(object, name, StringToFloat(text)); return true;
+        case ValueType::String: kernel->SetAttrString(object, name, text); return true;
+        case ValueType::WideStr:
             kernel->SetAttrWideStr(object, name, ToWideText(text, 0).c_str());
             return true;
         default: return false;
@@ -296,12 +303,12 @@ bool SetAttrFromWideText(IKernel* kernel, const ObjectId& object, const char* na
         text = u"";
     }
     switch (kernel->GetAttrType(object, name)) {
-        case kTypeInt: kernel->SetAttrInt(object, name, WideToInt(text)); return true;
-        case kTypeFloat: kernel->SetAttrFloat(object, name, WideToFloat(text)); return true;
-        case kTypeString:
+        case ValueType::Int: kernel->SetAttrInt(object, name, WideToInt(text)); return true;
+        case ValueType::Float: kernel->SetAttrFloat(object, name, WideToFloat(text)); return true;
+        case ValueType::String:
             kernel->SetAttrString(object, name, ToNarrowText(text, 0).c_str());
             return true;
-        case kTypeWideStr: kernel->SetAttrWideStr(object, name, text); return true;
+        case ValueType::WideStr: kernel->SetAttrWideStr(object, name, text); return true;
         default: return false;
     }
 }
@@ -311,10 +318,10 @@ std::string GetAttrAsText(IKernel* kernel, const ObjectId& object, const char* n
         return std::string();
     }
     switch (kernel->GetAttrType(object, name)) {
-        case kTypeInt: return FormatInt(kernel->QueryAttrInt(object, name));
-        case kTypeFloat: return FormatFloat(kernel->QueryAttrFloat(object, name), 0);
-        case kTypeString: return OrEmpty(kernel->QueryAttrString(object, name));
-        case kTypeWideStr: return ToNarrowText(kernel->QueryAttrWideStr(object, name), 0);
+        case ValueType::Int: return FormatInt(kernel->QueryAttrInt(object, name));
+        case ValueType::Float: return FormatFloat(kernel->QueryAttrFloat(object, name), 0);
+        case ValueType::String: return OrEmpty(kernel->QueryAttrString(object, name));
+        case ValueType::WideStr: return ToNarrowText(kernel->QueryAttrWideStr(object, name), 0);
         default: return std::string();
     }
 }

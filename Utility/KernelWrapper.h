@@ -13,13 +13,15 @@ class TiXmlElement;
 
 // Value type codes shared by class definitions, object data files, the object
 // state list and the kernel's type queries.
-constexpr int kTypeNone = 0;
-constexpr int kTypeBool = 1;
-constexpr int kTypeInt = 2;
-constexpr int kTypeFloat = 3;
-constexpr int kTypeString = 4;
-constexpr int kTypeWideStr = 5;
-constexpr int kTypeObject = 6;
+namespace ValueType {
+constexpr int None = 0;
+constexpr int Bool = 1;
+constexpr int Int = 2;
+constexpr int Float = 3;
+constexpr int String = 4;
+constexpr int WideStr = 5;
+constexpr int Object = 6;
+}  // namespace ValueType
 
 // ---- Type names -------------------------------------------------------------
 // "int", "byte", "word", "dword" -> 2, "float" -> 3, "string" -> 4,
