@@ -157,12 +157,16 @@ TEST(TextConversionTest, BadInputGivesReplacementsOrEmptyNeverFails) {
 
 TEST(TextConversionTest, CodePageWhoseTerminatorIsNoNulByteStaysInBounds) {
     // UTF-7 encodes U+0000 inside a base64 run, so the converted buffer ends
-    // without a NUL byte; the result must still come from the written part.
+    // without a NUL byte; the result must come from the written part only.
+    // The long text goes through a buffer of exactly the measured size.
     const unsigned kCodePageUtf7 = 65000;
-    const std::u16string wide = u"\u0416 and \u4E2D";
-    const std::string narrow = ToNarrowText(wide, kCodePageUtf7);
-    EXPECT_FALSE(narrow.empty());
-    EXPECT_EQ(ToWideText(narrow, kCodePageUtf7), wide);
+    const std::u16string texts[] = {u"\u0416 and \u4E2D", std::u16string(300, u'\u0416')};
+    for (const std::u16string& wide : texts) {
+        SCOPED_TRACE(wide.size());
+        const std::string narrow = ToNarrowText(wide, kCodePageUtf7);
+        EXPECT_FALSE(narrow.empty());
+        EXPECT_EQ(ToWideText(narrow, kCodePageUtf7), wide);
+    }
 }
 
 TEST(TextConversionTest, DefaultCodePageFollowsTheProcessSetting) {
