@@ -54,7 +54,8 @@ std::int64_t ParseDateTime(const char* text) {
 }
 
 std::int32_t ParseClock(const char* text) {
-    if (text == nullptr || std::strlen(text) < 4) {
+    // Shorter than "h:m" is no clock text.
+    if (text == nullptr || std::strlen(text) < 3) {
         return 0;
     }
     int hour = 0;

@@ -13,7 +13,8 @@
 // normalised; a time before 1970 or not representable gives -1.
 std::int64_t ParseDateTime(const char* text);
 // "hour:minute:second" (missing fields 0) to seconds since midnight; fields are
-// not held to their ranges. Texts shorter than 4 characters, and no text, give 0.
+// not held to their ranges. Texts shorter than 3 characters ("h:m"),
+// and no text, give 0.
 std::int32_t ParseClock(const char* text);
 
 // The host's current game date and time as local calendar seconds (-1 before
