@@ -1,0 +1,20 @@
+#include "HostLog.h"
+
+#include "ListFormat.h"
+
+const char* LogKindName(LogKind kind) {
+    switch (kind) {
+        case LogKind::Trace: return "trace";
+        case LogKind::Echo: return "echo";
+        case LogKind::ScriptError: return "script error";
+        case LogKind::Host: return "host";
+    }
+    return "?";
+}
+
+std::string LogLine::Utf8() const {
+    // The host writes its own notes in UTF-8 already.
+    return kind == LogKind::Host ? text : NarrowToUtf8(text);
+}
+
+std::string LogLine::Format() const { return std::string(LogKindName(kind)) + ": " + Utf8(); }

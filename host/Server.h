@@ -1,0 +1,350 @@
+// One game server of the reference host: its objects, logic classes,
+// registered callbacks, loaded modules and log, behind the kernel interface
+// that every module call receives. A server made on its own has a private
+// world of one server; World::AddServer makes servers that share a world.
+// Single-threaded: drive a server and its world from one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ClassRegistry.h"
+#include "GameCalendar.h"
+#include "HostLog.h"
+#include "IKernel.h"
+#include "IModule.h"
+#include "ModuleLoader.h"
+#include "ObjectStore.h"
+#include "ScriptCall.h"
+#include "SiblingStandIns.h"
+#include "Traffic.h"
+
+class World;
+
+// Outcome of one module's start.
+struct ModuleStart {
+    std::string name;
+    bool init = false;        // Init returned true
+    bool afterInit = false;   // AfterInit ran and returned true (only after a good Init)
+    std::vector<LogLine> initLines;  // what the module wrote while in Init
+};
+
+struct StartReport {
+    std::vector<ModuleStart> modules;  // in registration order
+    bool AllStarted() const;
+    const ModuleStart* Find(const std::string& name) const;
+};
+
+class Server final : public IKernel {
+public:
+    // A standalone server (number 1) with its own world.
+    Server();
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    int Number() const { return number_; }
+    World& GetWorld() { return *world_; }
+    IKernel* Kernel() { return this; }
+
+    // Built-in classes every server has: "scene", "player" (with the wide,
+    // saved property "Name"), "container", "item" and "npc".
+    static constexpr const char* kPlayerClass = "player";
+    static constexpr const char* kContainerClass = "container";
+    static constexpr const char* kItemClass = "item";
+
+    // --- logic classes
+    ClassRegistry& Classes() { return classes_; }
+    // Declares a class for the class-declaration operations; its id, or 0
+    // when the name is empty or taken.
+    int DeclareClass(const std::string& name, int objectType = kObjectItem);
+    int FindClass(const std::string& name) const;  // 0 when unknown
+
+    // --- objects, host side
+    // A new player of this server, online, with its "Name" set; the null id
+    // when the name is empty or already taken anywhere in the world.
+    ObjectId CreatePlayer(const std::u16string& name);
+    // A new object of a declared class under parent (null parent: a top-level
+    // object), found by its parent's GetChild under name. Null when the class
+    // is unknown or parent is not null and not an object of this server.
+    ObjectId CreateChild(const ObjectId& parent, const std::string& className,
+                         const std::u16string& name = std::u16string());
+    // Destroys an object and its subtree; a player's object makes the player
+    // log out first (its objects are saved with the player).
+    bool DestroyObject(const ObjectId& id);
+    GameObject* FindObject(const ObjectId& id) { return objects_.Find(id); }
+    const GameObject* FindObject(const ObjectId& id) const { return objects_.Find(id); }
+    std::size_t ObjectCount() const { return objects_.Count(); }
+    ObjectId PlayerObject(const std::u16string& name) const;  // null when not on this server
+    std::u16string PlayerName(const ObjectId& player) const;  // empty when not a player here
+
+    // Properties outside any class declaration. AddProperty adds one with
+    // its type's empty value. Put* set a property, adding it with the
+    // value's type when the object lacks it; false for an unknown object or
+    // a property of another type.
+    bool AddProperty(const ObjectId& id, const std::string& name, int type,
+                     const PropertyFlags& flags = PropertyFlags());
+    bool PutInt(const ObjectId& id, const std::string& name, std::int32_t value);
+    bool PutFloat(const ObjectId& id, const std::string& name, float value);
+    bool PutString(const ObjectId& id, const std::string& name, const std::string& value);
+    bool PutWideStr(const ObjectId& id, const std::string& name, const std::u16string& value);
+    bool PutObject(const ObjectId& id, const std::string& name, const ObjectId& value);
+    // A record outside any class declaration; false for an unknown object, an
+    // empty or taken name, no columns, a column type outside 2 to 6 or
+    // maxRows below 1.
+    bool AddRecord(const ObjectId& id, const RecordShape& shape);
+
+    // --- raising callbacks from a test or a program
+    // A client's custom message from player (element 0 is its id); every
+    // handler of that id runs with self = sender = player. The number run.
+    int RaiseCustomMessage(const ObjectId& player, const IVarList& message);
+    // An event of the object's class (element 0 of args is the event id).
+    int RaiseClassEvent(const ObjectId& object, const IVarList& args,
+                        const ObjectId& sender = ObjectId());
+    ScriptResult RunScript(const std::string& name, const IVarList& args);
+    std::size_t CustomMsgHandlerCount(int messageId) const;
+    std::size_t ClassEventHandlerCount(const std::string& className, int eventId) const;
+    bool HasScriptFunction(const std::string& name) const;
+
+    // --- client inboxes (kept by the world, by player name)
+    const std::vector<CVarList>& ClientInbox(const std::u16string& name) const;
+    const std::vector<SysInfoMessage>& SysInfoInbox(const std::u16string& name) const;
+    // Delivers queued player messages of the world; the number delivered.
+    std::size_t RunUntilIdle();
+
+    // --- log
+    const std::vector<LogLine>& Log() const { return log_; }
+    std::vector<std::string> Lines(LogKind kind) const;      // raw bytes
+    std::vector<std::string> LinesUtf8(LogKind kind) const;  // for printing
+    std::vector<std::string> TraceLines() const { return Lines(LogKind::Trace); }
+    std::vector<std::string> EchoLines() const { return Lines(LogKind::Echo); }
+    void ClearLog() { log_.clear(); }
+    void PrintLog(std::ostream& out) const;  // one LogLine::Format line each
+    void Note(const std::string& text);      // a host line
+    void SetLogObserver(std::function<void(const LogLine&)> observer);
+
+    // --- resources and calendar
+    void SetResourcePath(const std::string& path) { resourcePath_ = path; }
+    GameCalendar& Calendar() { return calendar_; }
+
+    // --- logic modules
+    // Registers a module by name (not owned / owned); false when the name is
+    // empty or taken or the module is null.
+    bool AddModule(const std::string& name, IModule* module);
+    bool AddModule(const std::string& name, std::unique_ptr<IModule> module);
+    // Registers the sibling stand-ins chosen by `which` under their module
+    // names; the ones already installed are kept.
+    void InstallStandIns(unsigned which = kAllStandIns);
+    // The installed stand-ins, for fault injection; null when not installed.
+    ItemBaseStandIn* StandInItemBase() { return itemBase_.get(); }
+    ContainerBaseStandIn* StandInContainerBase() { return containerBase_.get(); }
+    SysInfoStandIn* StandInSysInfo() { return sysInfo_.get(); }
+    // Loads a module library and registers its modules (not yet started).
+    // False with error set when it cannot be loaded or a module name is
+    // taken; the failure is also noted in the log.
+    bool LoadLibrary(const std::string& path, std::string& error);
+    bool LoadEntryPoints(GetVersionEntry getVersion, GetModuleCreatorEntry getCreator,
+                         const std::string& label, std::string& error);
+    // Init on every module not started yet, in registration order, then
+    // AfterInit on each whose Init returned true. A failed Init is noted in
+    // the log; its module keeps its registration but gets no AfterInit.
+    StartReport StartModules();
+    // Shut on every started module, drops the callbacks of loaded libraries
+    // and closes them (each library's creators destroy their modules).
+    // Also done by the destructor.
+    void ShutModules();
+    std::vector<std::string> ModuleNames() const;
+
+    // ===== IKernel =====
+    bool AddScriptFunction(const char* name, ScriptFunction function) override;
+    IModule* GetLogicModule(const char* name) override;
+    bool AddClassEventCallback(const char* className, int eventId, MessageHandler handler,
+                               int flags) override;
+    bool AddCustomMsgCallback(int messageId, MessageHandler handler, int flags) override;
+    void Echo(const char* text) override;
+    void Trace(const char* text) override;
+    std::int32_t QueryAttrInt(const ObjectId& object, const char* name) override;
+    float QueryAttrFloat(const ObjectId& object, const char* name) override;
+    const char* QueryAttrString(const ObjectId& object, const char* name) override;
+    const char16_t* QueryAttrWideStr(const ObjectId& object, const char* name) override;
+    int GetObjectType(const ObjectId& object) override;
+    bool Exists(const ObjectId& object) override;
+    ObjectId GetParent(const ObjectId& object) override;
+    ObjectId GetChild(const ObjectId& container, const char16_t* name) override;
+    ObjectId GetFirstChild(const ObjectId& container, ChildCursor& cursor) override;
+    ObjectId GetNextChild(const ObjectId& container, ChildCursor& cursor) override;
+    ObjectId FindPlayer(const char16_t* name) override;
+    int QueryRemotePlayer(const char16_t* name) override;
+    int QueryPlayerRecord(const char16_t* name, IVarList& result) override;
+    int CheckPlayerRecord(const char16_t* name, const ObjectId& record) override;
+    bool SendStoredMessage(const char16_t* name, const ObjectId& record,
+                           const char16_t* senderName, const NameValue& senderValue,
+                           const IVarList& message) override;
+    bool SysInfo(const ObjectId& player, int kind, const char* textId,
+                 const IVarList& args) override;
+    bool SysInfoByName(const char16_t* playerName, int kind, const char* textId,
+                       const IVarList& args) override;
+    bool SendToClient(const ObjectId& player, const ObjectId& samePlayer,
+                      const IVarList& message) override;
+    bool SendToClientByName(const char16_t* playerName, const ObjectId& nullId,
+                            const IVarList& message) override;
+    int SendCustomMessage(const ObjectId& from, const ObjectId& to,
+                          const IVarList& message) override;
+    int SendCustomMessageByName(const char16_t* playerName, const IVarList& message) override;
+    NameValue MakeNameValue(const char16_t* senderName) override;
+    void RaiseScriptError(ScriptContext* context, const char* text) override;
+    int GetScriptArgCount(ScriptContext* context) override;
+    bool IsScriptArgString(ScriptContext* context, int index) override;
+    bool IsScriptArgWideStr(ScriptContext* context, int index) override;
+    bool IsScriptArgObject(ScriptContext* context, int index) override;
+    const char* GetScriptArgString(ScriptContext* context, int index) override;
+    const char16_t* GetScriptArgWideStr(ScriptContext* context, int index) override;
+    ObjectId GetScriptArgObject(ScriptContext* context, int index) override;
+    const char* GetResourcePath() override;
+    bool AddClassProperty(int classId, const char* name, int type, bool save,
+                          const char* description) override;
+    bool AddClassPropertyEx(int classId, const char* name, int type, const char* extra,
+                            bool isPublic, bool isPrivate, bool save,
+                            const char* description) override;
+    bool AddClassPropertyWithSaveKind(int classId, const char* name, int type, int saveKind,
+                                      const char* description) override;
+    bool AddClassPropertyExWithSaveKind(int classId, const char* name, int type,
+                                        const char* extra, bool isPublic, bool isPrivate,
+                                        int saveKind, const char* description) override;
+    bool AddClassRecord(int classId, const char* name, int cols, int maxRows, bool save) override;
+    bool AddClassRecordWithSaveKind(int classId, const char* name, int cols, int maxRows,
+                                    int saveKind) override;
+    bool SetClassRecordColType(int classId, const char* name, int col, int type) override;
+    bool SetClassRecordVisible(int classId, const char* name, const char* visibleName) override;
+    ObjectId CreateObject(const ObjectId& parent, const char* config) override;
+    bool FindAttr(const ObjectId& object, const char* name) override;
+    int GetAttrType(const ObjectId& object, const char* name) override;
+    bool GetAttrList(const ObjectId& object, IVarList& names) override;
+    bool IsAttrSaving(const ObjectId& object, const char* name) override;
+    ObjectId QueryAttrObject(const ObjectId& object, const char* name) override;
+    bool SetAttrInt(const ObjectId& object, const char* name, std::int32_t value) override;
+    bool SetAttrFloat(const ObjectId& object, const char* name, float value) override;
+    bool SetAttrString(const ObjectId& object, const char* name, const char* value) override;
+    bool SetAttrWideStr(const ObjectId& object, const char* name, const char16_t* value) override;
+    bool SetAttrObject(const ObjectId& object, const char* name, const ObjectId& value) override;
+    bool FindData(const ObjectId& object, const char* name) override;
+    bool AddData(const ObjectId& object, const char* name, int type) override;
+    int GetDataType(const ObjectId& object, const char* name) override;
+    bool GetDataList(const ObjectId& object, IVarList& names) override;
+    std::int32_t QueryDataInt(const ObjectId& object, const char* name) override;
+    float QueryDataFloat(const ObjectId& object, const char* name) override;
+    const char* QueryDataString(const ObjectId& object, const char* name) override;
+    const char16_t* QueryDataWideStr(const ObjectId& object, const char* name) override;
+    ObjectId QueryDataObject(const ObjectId& object, const char* name) override;
+    bool SetDataInt(const ObjectId& object, const char* name, std::int32_t value) override;
+    bool SetDataFloat(const ObjectId& object, const char* name, float value) override;
+    bool SetDataString(const ObjectId& object, const char* name, const char* value) override;
+    bool SetDataWideStr(const ObjectId& object, const char* name, const char16_t* value) override;
+    bool SetDataObject(const ObjectId& object, const char* name, const ObjectId& value) override;
+    bool FindRecord(const ObjectId& object, const char* name) override;
+    bool GetRecordList(const ObjectId& object, IVarList& names) override;
+    bool IsRecordSaving(const ObjectId& object, const char* name) override;
+    int GetRecordCols(const ObjectId& object, const char* name) override;
+    int GetRecordRows(const ObjectId& object, const char* name) override;
+    int GetRecordColType(const ObjectId& object, const char* name, int col) override;
+    int AddRecordRow(const ObjectId& object, const char* name, int row) override;
+    bool ClearRecord(const ObjectId& object, const char* name) override;
+    std::int32_t QueryRecordInt(const ObjectId& object, const char* name, int row,
+                                int col) override;
+    float QueryRecordFloat(const ObjectId& object, const char* name, int row, int col) override;
+    const char* QueryRecordString(const ObjectId& object, const char* name, int row,
+                                  int col) override;
+    const char16_t* QueryRecordWideStr(const ObjectId& object, const char* name, int row,
+                                       int col) override;
+    ObjectId QueryRecordObject(const ObjectId& object, const char* name, int row,
+                               int col) override;
+    bool SetRecordInt(const ObjectId& object, const char* name, int row, int col,
+                      std::int32_t value) override;
+    bool SetRecordFloat(const ObjectId& object, const char* name, int row, int col,
+                        float value) override;
+    bool SetRecordString(const ObjectId& object, const char* name, int row, int col,
+                         const char* value) override;
+    bool SetRecordWideStr(const ObjectId& object, const char* name, int row, int col,
+                          const char16_t* value) override;
+    bool SetRecordObject(const ObjectId& object, const char* name, int row, int col,
+                         const ObjectId& value) override;
+    void GetGameDateTime(float& date, float& time) override;
+    void DecodeGameDate(float date, int& year, int& month, int& day) override;
+    void DecodeGameTime(float time, int& hour, int& minute, int& second) override;
+
+private:
+    friend class World;
+    Server(World& world, int number);
+    void DeclareBuiltInClasses();
+
+    // Players as the world moves them.
+    ObjectId RestorePlayer(const std::u16string& name, const SavedObject& saved);
+    bool RemovePlayer(const std::u16string& name, SavedObject* saved);
+
+    void AddLogLine(LogKind kind, const char* text);
+    const Property* FindProperty(const ObjectId& object, const char* name) const;
+    const Property* FindDataEntry(const ObjectId& object, const char* name) const;
+    const TypedValue* FindCell(const ObjectId& object, const char* name, int row, int col) const;
+    bool SetProperty(const ObjectId& object, const char* name, const TypedValue& value);
+    bool PutProperty(const ObjectId& id, const std::string& name, const TypedValue& value);
+    bool SetDataValue(const ObjectId& object, const char* name, const TypedValue& value);
+    bool SetCell(const ObjectId& object, const char* name, int row, int col,
+                 const TypedValue& value);
+    bool DeclareProperty(int classId, const char* name, int type, const char* extra,
+                         bool isPublic, bool isPrivate, int saveKind, const char* description);
+    ScriptCall* ActiveCall(ScriptContext* context) const;
+    bool ListNames(const ObjectId& object, IVarList& names, int which);
+    int RunHandlers(const std::vector<MessageHandler>& handlers, const ObjectId& self,
+                    const ObjectId& sender, const IVarList& args);
+
+    struct CustomMsgCallback {
+        int messageId;
+        MessageHandler handler;
+        int flags;
+    };
+    struct ClassEventCallback {
+        std::string className;
+        int eventId;
+        MessageHandler handler;
+        int flags;
+    };
+    struct ScriptEntry {
+        std::string name;
+        ScriptFunction function;
+    };
+    struct ModuleEntry {
+        std::string name;
+        IModule* module = nullptr;
+        std::unique_ptr<IModule> owned;  // when the host owns it
+        ModuleLibrary* library = nullptr;
+        enum class State { Registered, InitFailed, Started, Shut } state = State::Registered;
+    };
+
+    std::unique_ptr<World> ownWorld_;  // standalone servers only
+    World* world_;
+    int number_;
+    ObjectStore objects_;
+    ClassRegistry classes_;
+    GameCalendar calendar_;
+    std::string resourcePath_;
+    std::vector<LogLine> log_;
+    std::function<void(const LogLine&)> logObserver_;
+
+    std::vector<CustomMsgCallback> customMsgCallbacks_;
+    std::vector<ClassEventCallback> classEventCallbacks_;
+    std::vector<ScriptEntry> scriptFunctions_;
+    std::vector<ScriptCall*> activeCalls_;
+
+    std::vector<std::pair<std::u16string, ObjectId>> players_;  // online here, by name
+
+    std::vector<std::unique_ptr<ModuleLibrary>> libraries_;
+    std::vector<ModuleEntry> modules_;
+    std::unique_ptr<ItemBaseStandIn> itemBase_;
+    std::unique_ptr<ContainerBaseStandIn> containerBase_;
+    std::unique_ptr<SysInfoStandIn> sysInfo_;
+};

@@ -1,0 +1,202 @@
+#include "SiblingStandIns.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+
+#include "CVarList.h"
+#include "IKernel.h"
+#include "ListFormat.h"
+#include "OperatorText.h"
+#include "TextConversion.h"
+#include "TypedValue.h"
+#include "ValueHolder.h"
+
+namespace {
+
+std::string PropertyText(IKernel* kernel, const ObjectId& item, const char* name) {
+    switch (kernel->GetAttrType(item, name)) {
+        case kTypeInt: return FormatListInt(kernel->QueryAttrInt(item, name));
+        case kTypeFloat: {
+            char buffer[48];
+            std::snprintf(buffer, sizeof buffer, "%g",
+                          static_cast<double>(kernel->QueryAttrFloat(item, name)));
+            return buffer;
+        }
+        case kTypeString: return kernel->QueryAttrString(item, name);
+        case kTypeWideStr: return ToNarrowText(kernel->QueryAttrWideStr(item, name), 0);
+        case kTypeObject: return FormatObjectIdText(kernel->QueryAttrObject(item, name));
+        default: return std::string();
+    }
+}
+
+// A whole decimal number, nothing else around it.
+bool ReadWholeInt(const char* text, std::int32_t& out) {
+    if (text == nullptr || *text == '\0') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+    out = static_cast<std::int32_t>(value);
+    return true;
+}
+
+bool ReadWholeFloat(const char* text, float& out) {
+    if (text == nullptr || *text == '\0') return false;
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (*end != '\0') return false;
+    out = value;
+    return true;
+}
+
+bool ReadObjectText(const char* text, ObjectId& out) {
+    unsigned int ident = 0, serial = 0;
+    char tail = '\0';
+    if (text == nullptr || std::sscanf(text, "%u.%u%c", &ident, &serial, &tail) != 2) return false;
+    out = ObjectId(ident, serial);
+    return true;
+}
+
+// The comparison value as narrow text, when it carries text.
+bool ValueNarrowText(const ValueHolder& value, std::string& out) {
+    const std::uint16_t kind = value.GetType();
+    if ((kind == 0 || kind == kTypeString) && value.GetData() != nullptr) {
+        // The buffer always ends in two zero bytes; read up to the first.
+        const char* bytes = reinterpret_cast<const char*>(value.GetData());
+        out.assign(bytes, strnlen(bytes, value.GetSize()));
+        return true;
+    }
+    if (kind == kTypeWideStr && value.GetData() != nullptr) {
+        out = ToNarrowText(value.GetWideStr(), 0);
+        return true;
+    }
+    return false;
+}
+
+bool Matches(IKernel* kernel, const ObjectId& child, const char* property,
+             const ValueHolder& value, const char* op) {
+    if (!kernel->FindAttr(child, property)) return false;
+    const std::uint16_t kind = value.GetType();
+    std::string text;
+    const bool hasText = ValueNarrowText(value, text);
+    switch (kernel->GetAttrType(child, property)) {
+        case kTypeInt: {
+            std::int32_t operand = 0;
+            if (kind == kTypeInt) {
+                operand = value.GetInt();
+            } else if (kind == kTypeFloat) {
+                operand = static_cast<std::int32_t>(value.GetFloat());
+            } else if (!(hasText && ReadWholeInt(text.c_str(), operand))) {
+                return false;
+            }
+            const std::int32_t current = kernel->QueryAttrInt(child, property);
+            return CompareInt(current, operand, op);
+        }
+        case kTypeFloat: {
+            float operand = 0.0f;
+            if (kind == kTypeFloat) {
+                operand = value.GetFloat();
+            } else if (kind == kTypeInt) {
+                operand = static_cast<float>(value.GetInt());
+            } else if (!(hasText && ReadWholeFloat(text.c_str(), operand))) {
+                return false;
+            }
+            const float current = kernel->QueryAttrFloat(child, property);
+            return CompareFloat(current, operand, op);
+        }
+        case kTypeString: {
+            if (!hasText) return false;
+            const std::string current = kernel->QueryAttrString(child, property);
+            return CompareString(current.c_str(), text.c_str(), op);
+        }
+        case kTypeWideStr: {
+            std::u16string operand;
+            if (kind == kTypeWideStr && value.GetData() != nullptr) {
+                operand = value.GetWideStr();
+            } else if (hasText) {
+                operand = ToWideText(text, 0);
+            } else {
+                return false;
+            }
+            const std::u16string current = kernel->QueryAttrWideStr(child, property);
+            return CompareWideString(current.c_str(), operand.c_str(), op);
+        }
+        case kTypeObject: {
+            ObjectId operand;
+            if (kind == kTypeObject) {
+                operand = value.GetObject();
+            } else if (!(hasText && ReadObjectText(text.c_str(), operand))) {
+                return false;
+            }
+            const ObjectId current = kernel->QueryAttrObject(child, property);
+            if (op != nullptr && std::strcmp(op, "==") == 0) return current == operand;
+            if (op != nullptr && std::strcmp(op, "!=") == 0) return current != operand;
+            return false;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void ItemBaseStandIn::ClearRefusals() {
+    refused_.clear();
+    refuseAll_ = false;
+}
+
+bool ItemBaseStandIn::DescribeItem(IKernel* kernel, const ObjectId& item, std::string& text,
+                                   bool withName, bool withProperties, bool withPrice) {
+    ++calls_;
+    if (kernel == nullptr || !kernel->Exists(item) || refuseAll_ ||
+        refused_.count(item.AsUint64()) != 0) {
+        return false;
+    }
+    std::string description;
+    auto add = [&description](const std::string& key, const std::string& value) {
+        if (!description.empty()) description += "; ";
+        description += key + "=" + value;
+    };
+    if (withName) add("Name", PropertyText(kernel, item, "Name"));
+    if (withProperties) {
+        CVarList names;
+        kernel->GetAttrList(item, names);
+        for (std::size_t i = 0; i < names.GetCount(); ++i) {
+            const std::string name = names.GetString(i);
+            if (name == "Name" || name == "Price") continue;
+            add(name, PropertyText(kernel, item, name.c_str()));
+        }
+    }
+    if (withPrice) {
+        const bool hasPrice = kernel->GetAttrType(item, "Price") == kTypeInt;
+        add("Price", FormatListInt(hasPrice ? kernel->QueryAttrInt(item, "Price") : 0));
+    }
+    if (text.size() <= description.size()) text.resize(description.size() + 1);
+    description.copy(&text[0], description.size());
+    text[description.size()] = '\0';
+    return true;
+}
+
+ObjectId ContainerBaseStandIn::FindChildByProperty(IKernel* kernel, const ObjectId& container,
+                                                   const char* property, const ValueHolder& value,
+                                                   const char* op) {
+    ++calls_;
+    if (kernel == nullptr || property == nullptr || op == nullptr || !kernel->Exists(container)) {
+        return ObjectId();
+    }
+    ChildCursor cursor = 0;
+    for (ObjectId child = kernel->GetFirstChild(container, cursor); kernel->Exists(child);
+         child = kernel->GetNextChild(container, cursor)) {
+        if (Matches(kernel, child, property, value, op)) return child;
+    }
+    return ObjectId();
+}
+
+bool SysInfoStandIn::SendSysInfo(IKernel* kernel, const ObjectId& player, int kind,
+                                 const char* textId, const IVarList& args) {
+    ++calls_;
+    if (kernel == nullptr || refuse_) return false;
+    return kernel->SysInfo(player, kind, textId, args);
+}

@@ -1,0 +1,137 @@
+// A game world: several servers, the player roster, the queue of player
+// messages, the client inboxes and the traffic log. Single-threaded: the
+// world and its servers are driven from one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CVarList.h"
+#include "IKernel.h"
+#include "ObjectStore.h"
+#include "Traffic.h"
+
+class Server;
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- servers, numbered from 1 in the order they are added
+    Server& AddServer();
+    Server* GetServer(int number);
+    int ServerCount() const { return static_cast<int>(servers_.size()); }
+
+    // --- the roster. A player is known from CreatePlayer on a server on;
+    // once known, the name stays taken and the player keeps a record.
+    bool HasPlayer(const std::u16string& name) const;
+    bool IsOnline(const std::u16string& name) const;
+    int ServerOf(const std::u16string& name) const;          // 0 when offline or unknown
+    ObjectId PlayerObject(const std::u16string& name) const; // null when offline or unknown
+    ObjectId PlayerRecord(const std::u16string& name) const; // null when unknown
+    std::vector<std::u16string> PlayerNames() const;         // in order of creation
+
+    // Logs an offline player in on a server: the player's saved objects come
+    // back under new ids, then each stored message is raised as the "player"
+    // event on the player. The new player object, or null when the player is
+    // unknown, already online or the server is not of this world.
+    ObjectId Login(const std::u16string& name, Server& server);
+    // Saves and removes an online player's objects; false when not online.
+    bool Logout(const std::u16string& name);
+    // Logout, then Login on the other server; the new object, or null.
+    ObjectId MovePlayer(const std::u16string& name, Server& server);
+
+    // --- player messages
+    const std::deque<PlayerMessage>& Queue() const { return queue_; }
+    std::size_t PendingCount() const { return queue_.size(); }
+    std::size_t StoredCount(const std::u16string& name) const;
+    // Delivers the oldest queued message; false when the queue is empty.
+    bool Step();
+    // Delivers until the queue is empty or maxDeliveries were made (a guard
+    // against two handlers answering each other for ever); the number made.
+    std::size_t RunUntilIdle(std::size_t maxDeliveries = 100000);
+
+    // --- client side of each player, kept by name across servers and logins
+    const std::vector<CVarList>& ClientInbox(const std::u16string& name) const;
+    const std::vector<SysInfoMessage>& SysInfoInbox(const std::u16string& name) const;
+    void ClearInboxes();
+
+    // --- traffic log
+    const std::vector<TrafficEntry>& Traffic() const { return traffic_; }
+    void ClearTraffic() { traffic_.clear(); }
+    // Called for each new entry as it is logged.
+    void SetTrafficObserver(std::function<void(const TrafficEntry&)> observer);
+    void PrintTraffic(std::ostream& out) const;  // one FormatTraffic line per entry
+
+    // --- fault injection
+    // While set, the kernel's send of that route reports failure (0 or
+    // false) on every server and nothing is sent.
+    void RefuseRoute(int route, bool refuse);
+    bool IsRouteRefused(int route) const;
+    // Right after the next delivery of a message whose id is messageId, the
+    // named player logs out (a player leaving between request and answer).
+    void LogoutAfterDelivery(int messageId, const std::u16string& name);
+
+    // --- used by the servers' kernels
+    struct PlayerEntry {
+        std::u16string name;
+        int server = 0;        // 0 while offline
+        ObjectId object;       // while online
+        ObjectId record;       // the player record, fixed for life
+        SavedObject saved;     // while offline
+        std::vector<PlayerMessage> mailbox;  // stored messages awaiting login
+    };
+    const PlayerEntry* FindPlayer(const std::u16string& name) const;
+    bool RegisterPlayer(const std::u16string& name, Server& server, const ObjectId& object);
+    void Enqueue(PlayerMessage message);
+    bool Store(PlayerMessage message);  // route 3: mailbox or, when online, the queue
+    bool DeliverToClient(const std::u16string& name, const IVarList& message);
+    bool DeliverSysInfo(const std::u16string& name, int kind, const char* textId,
+                        const IVarList& args);
+    void LogTraffic(TrafficEntry entry);
+    void LogMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
+                    const std::string& note = std::string());
+
+private:
+    friend class Server;
+    // A standalone server's private world.
+    explicit World(Server& soleServer);
+
+    PlayerEntry* EditPlayer(const std::u16string& name);
+    void Deliver(PlayerMessage message);
+    void RaiseOnPlayer(PlayerEntry& player, const PlayerMessage& message);
+    void MarkOffline(PlayerEntry& player, bool keepObjects);
+
+    std::vector<Server*> servers_;
+    std::vector<std::unique_ptr<Server>> ownedServers_;
+    std::deque<PlayerEntry> players_;  // entries never move
+    std::map<std::u16string, std::size_t> playerIndex_;
+    std::deque<PlayerMessage> queue_;
+    std::uint64_t nextSequence_ = 1;
+
+    struct ClientState {
+        std::vector<CVarList> messages;
+        std::vector<SysInfoMessage> sysInfo;
+    };
+    std::map<std::u16string, ClientState> clients_;
+
+    std::vector<TrafficEntry> traffic_;
+    std::function<void(const TrafficEntry&)> observer_;
+
+    bool refused_[4] = {false, false, false, false};
+    struct LogoutTrigger {
+        int messageId;
+        std::u16string name;
+    };
+    std::vector<LogoutTrigger> logoutTriggers_;
+};
