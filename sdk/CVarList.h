@@ -56,17 +56,31 @@ public:
 
 private:
     struct Entry {
-        std::uint32_t tag;
-        union {
+        union Value {
             std::int32_t i32;
             float f32;
             std::int64_t i64;
-            void* payload;
-        } value;
+            void* payload;   // in pool_ or in its own heap block
+        };
+        std::uint32_t tag;   // kind in bits 0-3, mark in bits 4-7
+        Value value;
     };
 
+    void FreePayloads();
+    void FreePayload(void* payload);
+    void EnsureRoom();
+    void* ReserveBytes(std::size_t size, std::size_t alignment = 1);
+    void* CopyString(const char* text);
+    void* CopyWideString(const char16_t* text);
+    void* CopyObject(const ObjectId& id);
+    void* CopyUserData(const void* data, std::size_t size);
+    bool Append(std::uint32_t tag, const Entry::Value& value);
+    void AppendEntryOf(const IVarList& source, std::size_t index);
+    const Entry* Find(std::size_t index, VarKind kind) const;
+    Entry* Find(std::size_t index, VarKind kind);
+
     Entry inline_[kInlineEntries];
-    unsigned char pool_[kPoolBytes];
+    alignas(std::uint64_t) unsigned char pool_[kPoolBytes];
     Entry* entries_;
     std::size_t capacity_;
     std::size_t count_;
