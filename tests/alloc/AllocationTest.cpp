@@ -1,0 +1,402 @@
+// Heap use of the list and the result name, measured by replacing the global
+// allocation functions. The replacements call malloc/free, so they also work
+// under AddressSanitizer, which still sees (and leak-checks) every block.
+#include "CVarList.h"
+#include "IResultName.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<std::size_t> g_allocations{0};
+std::atomic<std::size_t> g_frees{0};
+std::atomic<int> g_failCountdown{0};  // n > 0: the n-th allocation from now fails
+
+void* Allocate(std::size_t size, std::size_t alignment, bool nothrow)
+{
+    if (g_failCountdown.load() > 0 && --g_failCountdown == 0) {
+        if (nothrow) {
+            return nullptr;
+        }
+        throw std::bad_alloc();
+    }
+    if (size == 0) {
+        size = 1;
+    }
+    void* p = nullptr;
+    if (alignment <= alignof(std::max_align_t)) {
+        p = std::malloc(size);
+    } else if (posix_memalign(&p, alignment, size) != 0) {
+        p = nullptr;
+    }
+    if (p == nullptr) {
+        if (nothrow) {
+            return nullptr;
+        }
+        throw std::bad_alloc();
+    }
+    ++g_allocations;
+    return p;
+}
+
+void Release(void* p)
+{
+    if (p != nullptr) {
+        ++g_frees;
+        std::free(p);
+    }
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n, 0, false); }
+void* operator new[](std::size_t n) { return Allocate(n, 0, false); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n, 0, true); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n, 0, true); }
+void* operator new(std::size_t n, std::align_val_t a) { return Allocate(n, static_cast<std::size_t>(a), false); }
+void* operator new[](std::size_t n, std::align_val_t a) { return Allocate(n, static_cast<std::size_t>(a), false); }
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return Allocate(n, static_cast<std::size_t>(a), true);
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return Allocate(n, static_cast<std::size_t>(a), true);
+}
+
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+
+namespace {
+
+// Counts what happens on the heap while the given code runs.
+struct HeapUse {
+    std::size_t allocations;
+    std::size_t frees;
+};
+
+HeapUse Measure(const std::function<void()>& run)
+{
+    const std::size_t a = g_allocations.load();
+    const std::size_t f = g_frees.load();
+    run();
+    return {g_allocations.load() - a, g_frees.load() - f};
+}
+
+// Makes the n-th allocation from now fail, for as long as it is in scope.
+class FailingAllocation {
+public:
+    explicit FailingAllocation(int n) { g_failCountdown = n; }
+    ~FailingAllocation() { g_failCountdown = 0; }
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+};
+
+// Inputs are built before any measurement: a std::string of more than a few
+// characters allocates by itself.
+const std::string kText(100, 't');
+const std::u16string kWide(100, u'w');
+
+const char* Text(std::size_t n) { return kText.c_str() + kText.size() - n; }
+const char16_t* Wide(std::size_t n) { return kWide.c_str() + kWide.size() - n; }
+const char* Bytes() { return kText.data(); }
+
+void AddInts(CVarList& list, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        list.AddInt(i);
+    }
+}
+
+std::vector<std::string> Describe(const IVarList& list)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < list.GetCount(); ++i) {
+        std::string text = std::to_string(list.GetTag(i)) + ":";
+        std::size_t size = 0;
+        switch (list.GetType(i)) {
+        case VARKIND_INT: text += std::to_string(list.GetInt(i)); break;
+        case VARKIND_STRING: text += list.GetString(i); break;
+        case VARKIND_WIDESTR: text += std::to_string(std::u16string(list.GetWideStr(i)).size()) + "u"; break;
+        case VARKIND_OBJECT: text += std::to_string(list.GetObject(i).AsUint64()); break;
+        case VARKIND_USERDATA: list.GetUserData(i, size); text += std::to_string(size) + "b"; break;
+        default: text += "?"; break;
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST(ListHeapUse, SmallListsAllocateNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CVarList&)> fill;
+    };
+    const Case cases[] = {
+        {"eight ints", [](CVarList& l) { AddInts(l, 8); }},
+        {"eight objects", [](CVarList& l) {
+             for (std::uint32_t i = 1; i <= 8; ++i) l.AddObject(ObjectId(i, i));
+         }},
+        {"mixed kinds with exactly 64 payload bytes", [](CVarList& l) {
+             const unsigned char data[36] = {1};
+             l << 1 << "abc" << u"xyz" << ObjectId(5, 6) << 2.5f;  // 4 + 8 + 8 bytes
+             l.AddUserData(data, sizeof data);                      // 8 + 36 bytes
+             l.AddInt64(7);
+             l.AddIntWithMark(3, 8);
+         }},
+        {"one wide string filling the pool", [](CVarList& l) { l << Wide(31); }},
+        {"user data filling the pool", [](CVarList& l) { l.AddUserData(Bytes(), 56); }},
+        {"read, set and clear", [](CVarList& l) {
+             l << "abc" << 4 << u"de";
+             std::size_t size = 0;
+             (void)l.GetString(0);
+             (void)l.GetUserData(5, size);
+             l.SetInt(1, 9);
+             l.SetString(0, "xy");  // takes 3 more pool bytes
+             l.Clear();
+             AddInts(l, 8);
+         }},
+        {"copy of a small list", [](CVarList& l) {
+             CVarList source;
+             source << 1 << "two" << ObjectId(3, 3);
+             CVarList copy(source);
+             l = copy;
+             l.AppendList(source);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t poolUsed = 0;
+        const HeapUse use = Measure([&] {
+            CVarList list;
+            c.fill(list);
+            poolUsed = list.GetPoolUsed();
+        });
+        EXPECT_LE(poolUsed, CVarList::kPoolBytes);
+        EXPECT_EQ(use.allocations, 0u);
+        EXPECT_EQ(use.frees, 0u);
+    }
+}
+
+TEST(ListHeapUse, EachStepPastTheInlineRoomAllocatesOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CVarList&)> setup;   // not measured
+        std::function<void(CVarList&)> action;  // measured
+        std::size_t allocations;
+        std::size_t frees;
+    };
+    const Case cases[] = {
+        {"ninth entry", [](CVarList& l) { AddInts(l, 8); }, [](CVarList& l) { l.AddInt(8); }, 1, 0},
+        {"seventeenth entry frees the old heap array", [](CVarList& l) { AddInts(l, 16); },
+         [](CVarList& l) { l.AddInt(16); }, 1, 1},
+        {"last pool byte", [](CVarList& l) { l << Text(62); },
+         [](CVarList& l) { l << ""; }, 0, 0},
+        {"one byte past the pool", [](CVarList& l) { l << Text(62); },
+         [](CVarList& l) { l << "x"; }, 1, 0},
+        {"narrow of 64 chars", [](CVarList&) {}, [](CVarList& l) { l << Text(64); }, 1, 0},
+        {"wide of 32 units", [](CVarList&) {}, [](CVarList& l) { l << Wide(32); }, 1, 0},
+        {"user data of 57 bytes", [](CVarList&) {},
+         [](CVarList& l) { l.AddUserData(Bytes(), 57); }, 1, 0},
+        {"object past the pool", [](CVarList& l) { l << Text(55) << ObjectId(1, 1); },
+         [](CVarList& l) { l.AddObjectWithMark(1, ObjectId(2, 2)); }, 1, 0},
+        {"ninth entry with a heap payload", [](CVarList& l) { for (int i = 0; i < 8; ++i) l.AddObject(ObjectId(1, 1)); },
+         [](CVarList& l) { l.AddObject(ObjectId(2, 2)); }, 2, 0},
+        {"heap text replaced by heap text", [](CVarList& l) { l << Text(80); },
+         [](CVarList& l) { l.SetString(0, Text(90)); }, 1, 1},
+        {"heap text replaced by pooled text", [](CVarList& l) { l << Wide(40); },
+         [](CVarList& l) { l.SetWideStr(0, u"short"); }, 0, 1},
+        {"pooled text replaced when the pool is full", [](CVarList& l) { l << Text(63); },
+         [](CVarList& l) { l.SetString(0, "q"); }, 1, 0},
+        {"clear frees heap payloads only", [](CVarList& l) {
+             l << Text(70) << "pooled" << Wide(40);
+         },
+         [](CVarList& l) { l.Clear(); }, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVarList list;
+        c.setup(list);
+        const HeapUse use = Measure([&] { c.action(list); });
+        EXPECT_EQ(use.allocations, c.allocations);
+        EXPECT_EQ(use.frees, c.frees);
+    }
+}
+
+TEST(ListHeapUse, ClearedGrownListRefillsWithoutANewEntryArray)
+{
+    CVarList list;
+    AddInts(list, 32);
+    ASSERT_EQ(list.GetCapacity(), 32u);
+    list.Clear();
+    EXPECT_EQ(Measure([&] { AddInts(list, 32); }).allocations, 0u);
+    EXPECT_EQ(list.GetInt(31), 31);
+    EXPECT_EQ(Measure([&] { list.AddInt(32); }).allocations, 1u);
+}
+
+TEST(ListHeapUse, DestructionReturnsEveryBlock)
+{
+    const HeapUse use = Measure([] {
+        CVarList list;
+        for (int i = 0; i < 20; ++i) {
+            const auto n = static_cast<std::size_t>(i);
+            list << Text(n * 5) << Wide(n * 3) << ObjectId(1, 2);
+            list.AddUserData(Bytes(), n * 4);
+        }
+        ASSERT_TRUE(list.SetString(56, Text(100)));
+        CVarList copy(list);
+        copy.AppendList(copy);
+        list = copy;
+    });
+    EXPECT_GT(use.allocations, 0u);
+    EXPECT_EQ(use.frees, use.allocations);
+}
+
+TEST(ListOutOfMemory, FailedGrowthLeavesTheListUnchanged)
+{
+    for (int entries : {8, 16}) {
+        SCOPED_TRACE(entries);
+        CVarList list;
+        AddInts(list, entries - 2);
+        list << Text(70) << "pooled";
+        const std::vector<std::string> before = Describe(list);
+        const std::size_t capacity = list.GetCapacity();
+        {
+            FailingAllocation fail(1);
+            EXPECT_THROW(list.AddInt(99), std::bad_alloc);
+        }
+        EXPECT_EQ(Describe(list), before);
+        EXPECT_EQ(list.GetCapacity(), capacity);
+        EXPECT_TRUE(list.AddInt(99));
+        EXPECT_EQ(list.GetInt(static_cast<std::size_t>(entries)), 99);
+    }
+}
+
+TEST(ListOutOfMemory, FailedPayloadCopyCountsNoEntry)
+{
+    struct Case {
+        const char* what;
+        int entriesBefore;  // 8 makes the add grow first, then fail on the payload
+        std::function<void(CVarList&)> add;
+    };
+    const Case cases[] = {
+        {"narrow", 1, [](CVarList& l) { l.AddString(Text(70)); }},
+        {"wide", 1, [](CVarList& l) { l.AddWideStrWithMark(2, Wide(40)); }},
+        {"user data", 1, [](CVarList& l) { l.AddUserData(Bytes(), 60); }},
+        {"object", 1, [](CVarList& l) { l.AddObject(ObjectId(7, 7)); }},
+        {"narrow after growth", 8, [](CVarList& l) { l.AddString(Text(70)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVarList list;
+        list << Text(63);  // fills the pool
+        AddInts(list, c.entriesBefore - 1);
+        const std::vector<std::string> before = Describe(list);
+        {
+            FailingAllocation fail(c.entriesBefore == 8 ? 2 : 1);
+            EXPECT_THROW(c.add(list), std::bad_alloc);
+        }
+        EXPECT_EQ(Describe(list), before);
+        EXPECT_EQ(list.GetPoolUsed(), 64u);
+        c.add(list);
+        EXPECT_EQ(list.GetCount(), before.size() + 1);
+    }
+}
+
+TEST(ListOutOfMemory, FailedSetterKeepsTheOldText)
+{
+    CVarList list;
+    list << Text(63) << "old" << u"ooo";
+    const std::vector<std::string> before = Describe(list);
+    {
+        FailingAllocation fail(1);
+        EXPECT_THROW(list.SetString(0, "new"), std::bad_alloc);
+    }
+    {
+        FailingAllocation fail(1);
+        EXPECT_THROW(list.SetWideStr(2, u"new"), std::bad_alloc);
+    }
+    EXPECT_EQ(Describe(list), before);
+}
+
+TEST(ListOutOfMemory, FailedCopyReleasesWhatItMade)
+{
+    CVarList source;
+    for (int i = 0; i < 12; ++i) {
+        source << std::string(40, static_cast<char>('a' + i)).c_str();
+    }
+    for (int failAt : {1, 3, 8, 9}) {  // 8 is the growth of the entry array
+        SCOPED_TRACE(failAt);
+        const HeapUse use = Measure([&] {
+            FailingAllocation fail(failAt);
+            EXPECT_THROW(CVarList copy(source), std::bad_alloc);
+        });
+        EXPECT_EQ(use.frees, use.allocations);
+
+        // A failed assignment keeps what was copied so far, readable and clearable.
+        CVarList target;
+        {
+            FailingAllocation fail(failAt);
+            EXPECT_THROW(target = source, std::bad_alloc);
+        }
+        for (std::size_t i = 0; i < target.GetCount(); ++i) {
+            EXPECT_STREQ(target.GetString(i), source.GetString(i));
+        }
+        target.Clear();
+        EXPECT_TRUE(target.IsEmpty());
+    }
+}
+
+TEST(ResultNameHeapUse, OnlyLongNamesAllocateAndShorterOnesReuseTheBuffer)
+{
+    const std::u16string longest(500, u'e');
+    const char16_t* const units = longest.c_str();
+    const auto nameOf = [&](std::size_t n) { return units + longest.size() - n; };
+    CResultName name;
+    EXPECT_EQ(Measure([&] { name.SetName(nameOf(127)); }).allocations, 0u);
+    EXPECT_EQ(Measure([&] { name.SetName(nameOf(128)); }).allocations, 1u);
+    EXPECT_EQ(Measure([&] { name.SetName(nameOf(10)); }).allocations, 0u);
+    const HeapUse grow = Measure([&] { name.SetName(nameOf(300)); });
+    EXPECT_EQ(grow.allocations, 1u);
+    EXPECT_EQ(grow.frees, 1u);
+    const HeapUse scoped = Measure([&] {
+        CResultName local;
+        local.SetName(nameOf(500));
+    });
+    EXPECT_EQ(scoped.allocations, 1u);
+    EXPECT_EQ(scoped.frees, 1u);
+}
+
+TEST(ResultNameOutOfMemory, FailedSetNameKeepsTheOldName)
+{
+    CResultName name;
+    name.SetName(u"kept");
+    const std::u16string longName(200, u'l');
+    {
+        FailingAllocation fail(1);
+        EXPECT_THROW(name.SetName(longName.c_str()), std::bad_alloc);
+    }
+    EXPECT_EQ(std::u16string(name.GetName()), u"kept");
+    EXPECT_TRUE(name.IsInline());
+}
+
+}  // namespace
