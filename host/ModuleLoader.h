@@ -22,6 +22,8 @@ public:
     ModuleLibrary& operator=(const ModuleLibrary&) = delete;
 
     const std::string& Path() const { return path_; }
+    // The file actually opened: Path(), or the private copy made for it.
+    const std::string& LoadedFrom() const { return loadedFrom_.empty() ? path_ : loadedFrom_; }
     unsigned int Version() const { return version_; }
     const std::vector<CreatedModule>& Modules() const { return modules_; }
     // True when code at address lies in this library (always false for a
@@ -33,6 +35,8 @@ private:
     ModuleLibrary() = default;
 
     std::string path_;
+    std::string loadedFrom_;  // the private copy actually opened, when one was made
+    unsigned long long fileKey_[2] = {0, 0};  // device and inode of path_
     void* handle_ = nullptr;
     const void* base_ = nullptr;  // load address, for Contains
     unsigned int version_ = 0;
@@ -42,7 +46,10 @@ private:
 class ModuleLoader {
 public:
     // Loads a library by path (dlopen, now-binding, local symbols), checks
-    // the version and creates its modules. Null with a clear error text when
+    // the version and creates its modules. Servers of one world share a
+    // process, but each must get its own module instances, as separate
+    // server processes would: when the same file is already loaded, a
+    // private copy of it is opened instead. Null with a clear error text when
     // the file cannot be loaded, an entry point is missing, the version is
     // not kLogicModuleVersion, the creator list is empty or broken, or a
     // creator yields no module or no name.
