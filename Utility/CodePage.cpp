@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <climits>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 
