@@ -22,7 +22,9 @@ const char* TrafficKindName(TrafficKind kind) {
 }
 
 static std::string Party(const std::u16string& name, int server) {
-    std::string text = name.empty() ? std::string("(no name)") : WideToUtf8(name);
+    // A route 2 or 3 sender is known only by its server.
+    if (name.empty()) return server > 0 ? "server " + FormatListInt(server) : std::string("nobody");
+    std::string text = WideToUtf8(name);
     if (server > 0) text += "@" + FormatListInt(server);
     return text;
 }

@@ -69,7 +69,8 @@ struct TrafficEntry {
 };
 
 // One readable UTF-8 line, e.g.
-//   #4 delivered route 2 Alice@1 -> Bob@2 [135, w"Alice"]
+//   #4 delivered route 1 Alice@1 -> Carol@1 [135, w"Alice"]
+//   #5 delivered route 2 server 1 -> Bob@2 [135, w"Alice"]   (a sender by name is known only by server)
 //   #7 client Alice@1 [20500, w"Bob", w"<Player .../>"]
 //   #9 sysinfo Alice@1 kind 2 "7920" [w"Nobody"]
 std::string FormatTraffic(const TrafficEntry& entry);
