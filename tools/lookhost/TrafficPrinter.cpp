@@ -1,0 +1,336 @@
+#include "TrafficPrinter.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "ListFormat.h"
+#include "MessageNames.h"
+
+namespace {
+
+// Labels of the entries after the id, by message.
+struct EntryLayout {
+    int id;
+    std::vector<const char*> labels;  // entries 1, 2, ...
+    const char* repeated;             // label of further entries ("item" -> "item 1", ...), or null
+};
+
+const EntryLayout kLayouts[] = {
+    {20010, {"name"}, nullptr},
+    {20011, {"name", "item id"}, nullptr},
+    {150527, {"name"}, nullptr},
+    {150538, {"name"}, nullptr},
+    {135, {"asker"}, nullptr},
+    {137, {"asker", "item id"}, nullptr},
+    {1055, {"asker"}, nullptr},
+    {1074, {"asker"}, nullptr},
+    {136, {"looked", "snapshot"}, "item"},
+    {138, {"looked", "item text", "mode"}, nullptr},
+    {1056, {"looked", "buff"}, nullptr},
+    {20500, {"looked", "snapshot"}, "item"},
+    {20501, {"looked", "item text"}, nullptr},
+    {20502, {"looked", "item text"}, nullptr},
+    {101184, {"looked", "answer id", "looked", "buff"}, nullptr},
+    {101191, {"VIP level"}, nullptr},
+};
+
+std::string Party(const std::u16string& name, int server) {
+    if (name.empty()) {
+        return server > 0 ? "server " + std::to_string(server) : std::string("?");
+    }
+    return WideToUtf8(name) + (server > 0 ? "@" + std::to_string(server) : std::string());
+}
+
+std::string MessageTitle(int id) {
+    const std::string name = LookMessageName(id);
+    return std::to_string(id) + (name.empty() ? std::string() : " " + name);
+}
+
+// --- text
+
+std::string Quoted(const std::string& utf8) { return "\"" + utf8 + "\""; }
+
+std::string TextValue(const IVarList& list, std::size_t i) {
+    switch (list.GetType(i)) {
+        case VARKIND_WIDESTR: return Quoted(WideToUtf8(list.GetWideStr(i)));
+        case VARKIND_STRING: return Quoted(NarrowToUtf8(list.GetString(i)));
+        case VARKIND_INT: return FormatListInt(list.GetInt(i));
+        case VARKIND_INT64: return FormatListInt(list.GetInt64(i));
+        case VARKIND_FLOAT: return FormatListFloat(list.GetFloat(i));
+        case VARKIND_OBJECT: return "#" + FormatObjectIdText(list.GetObject(i));
+        case VARKIND_USERDATA: {
+            std::size_t size = 0;
+            list.GetUserData(i, size);
+            return "<" + std::to_string(size) + " bytes>";
+        }
+        default: return "?";
+    }
+}
+
+class TextPrinter final : public TrafficPrinter {
+public:
+    explicit TextPrinter(std::ostream& out) : out_(out) {}
+
+    void Step(int number, const std::string& title) override {
+        out_ << "\n== " << number << ". " << title << "\n";
+    }
+
+    void ClientRequest(const std::u16string& player, int server, const IVarList& message) override {
+        out_ << "  " << Party(player, server) << " client sends " << MessageTitle(message.GetInt(0)) << "\n";
+        Entries(message);
+    }
+
+    void Traffic(const TrafficEntry& e) override {
+        const int id = e.list.GetInt(0);
+        switch (e.kind) {
+            case TrafficKind::Sent:
+            case TrafficKind::Stored:
+                out_ << "  " << TrafficKindName(e.kind) << " (route " << e.route << ") "
+                     << Party(e.fromName, e.fromServer) << " -> " << Party(e.toName, e.toServer) << "  "
+                     << MessageTitle(id) << "\n";
+                Entries(e.list);
+                if (e.kind == TrafficKind::Stored) {
+                    out_ << "      (kept with " << WideToUtf8(e.toName) << "'s record until login)\n";
+                }
+                break;
+            case TrafficKind::Delivered:
+                out_ << "  delivered " << Party(e.fromName, e.fromServer) << " -> " << Party(e.toName, e.toServer)
+                     << "  " << MessageTitle(id) << " (raised as player event " << id << ")\n";
+                break;
+            case TrafficKind::Refused:
+            case TrafficKind::Dropped:
+                out_ << "  " << TrafficKindName(e.kind) << " " << Party(e.fromName, e.fromServer) << " -> "
+                     << Party(e.toName, e.toServer) << "  " << MessageTitle(id)
+                     << (e.note.empty() ? std::string() : ": " + e.note) << "\n";
+                break;
+            case TrafficKind::ClientMessage:
+                out_ << "  client of " << Party(e.toName, e.toServer) << " receives "
+                     << (e.list.IsEmpty() ? std::string("an empty message") : MessageTitle(id)) << "\n";
+                Entries(e.list);
+                break;
+            case TrafficKind::SystemInfo: {
+                const std::string meaning = SysInfoName(e.textId);
+                out_ << "  system information to " << Party(e.toName, e.toServer) << ": \"" << e.textId << "\""
+                     << (meaning.empty() ? std::string() : " (" + meaning + ")") << ", kind " << e.infoKind
+                     << "\n";
+                for (std::size_t i = 0; i < e.list.GetCount(); ++i) {
+                    out_ << "      argument " << i << "  " << TextValue(e.list, i) << "\n";
+                }
+                break;
+            }
+            case TrafficKind::Login:
+                out_ << "  " << WideToUtf8(e.toName) << " logs in on server " << e.toServer << "\n";
+                break;
+            case TrafficKind::Logout:
+                out_ << "  " << WideToUtf8(e.toName) << " logs out of server " << e.toServer << "\n";
+                break;
+        }
+    }
+
+private:
+    void Entries(const IVarList& list) {
+        const int id = list.GetInt(0);
+        for (std::size_t i = 1; i < list.GetCount(); ++i) {
+            const std::string label = EntryLabel(id, i);
+            std::string padded = label;
+            if (padded.size() < 11) padded.resize(11, ' ');
+            if (label == "snapshot" && list.GetType(i) == VARKIND_WIDESTR) {
+                const std::string xml = WideToUtf8(list.GetWideStr(i));
+                if (xml.empty()) {
+                    out_ << "      " << padded << " (empty)\n";
+                    continue;
+                }
+                out_ << "      " << label << "\n";
+                const std::string indented = IndentXml(xml);
+                std::size_t start = 0;
+                while (start < indented.size()) {
+                    const std::size_t end = indented.find('\n', start);
+                    out_ << "        " << indented.substr(start, end - start) << "\n";
+                    if (end == std::string::npos) break;
+                    start = end + 1;
+                }
+                continue;
+            }
+            out_ << "      " << padded << " " << TextValue(list, i) << "\n";
+        }
+    }
+
+    std::ostream& out_;
+};
+
+// --- JSON
+
+std::string JsonString(const std::string& utf8) {
+    std::string out = "\"";
+    for (const char c : utf8) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (u < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
+                    out += buffer;
+                } else {
+                    out += c;  // UTF-8 passes through
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonEntries(const IVarList& list, std::size_t from) {
+    const int id = list.GetInt(0);
+    std::string out = "[";
+    for (std::size_t i = from; i < list.GetCount(); ++i) {
+        if (i > from) out += ",";
+        out += "{\"label\":" + JsonString(EntryLabel(id, i)) + ",";
+        switch (list.GetType(i)) {
+            case VARKIND_WIDESTR:
+                out += "\"type\":\"wide\",\"value\":" + JsonString(WideToUtf8(list.GetWideStr(i)));
+                break;
+            case VARKIND_STRING:
+                out += "\"type\":\"string\",\"value\":" + JsonString(NarrowToUtf8(list.GetString(i)));
+                break;
+            case VARKIND_INT: out += "\"type\":\"int\",\"value\":" + FormatListInt(list.GetInt(i)); break;
+            case VARKIND_INT64: out += "\"type\":\"int64\",\"value\":" + FormatListInt(list.GetInt64(i)); break;
+            case VARKIND_FLOAT: out += "\"type\":\"float\",\"value\":" + FormatListFloat(list.GetFloat(i)); break;
+            case VARKIND_OBJECT:
+                out += "\"type\":\"object\",\"value\":" + JsonString(FormatObjectIdText(list.GetObject(i)));
+                break;
+            default: {
+                std::size_t size = 0;
+                list.GetUserData(i, size);
+                out += "\"type\":\"userdata\",\"size\":" + std::to_string(size);
+            }
+        }
+        out += "}";
+    }
+    return out + "]";
+}
+
+class JsonPrinter final : public TrafficPrinter {
+public:
+    explicit JsonPrinter(std::ostream& out) : out_(out) {}
+
+    void Step(int number, const std::string& title) override {
+        step_ = number;
+        out_ << "{\"event\":\"step\",\"step\":" << number << ",\"title\":" << JsonString(title) << "}\n";
+    }
+
+    void ClientRequest(const std::u16string& player, int server, const IVarList& message) override {
+        const int id = message.GetInt(0);
+        out_ << "{\"event\":\"request\",\"step\":" << step_ << ",\"from\":" << JsonString(WideToUtf8(player))
+             << ",\"server\":" << server << ",\"id\":" << id << ",\"name\":" << JsonString(LookMessageName(id))
+             << ",\"entries\":" << JsonEntries(message, 1) << "}\n";
+    }
+
+    void Traffic(const TrafficEntry& e) override {
+        out_ << "{\"event\":" << JsonString(TrafficKindName(e.kind)) << ",\"step\":" << step_;
+        switch (e.kind) {
+            case TrafficKind::Login:
+            case TrafficKind::Logout:
+                out_ << ",\"player\":" << JsonString(WideToUtf8(e.toName)) << ",\"server\":" << e.toServer;
+                break;
+            case TrafficKind::SystemInfo:
+                out_ << ",\"to\":" << JsonString(WideToUtf8(e.toName)) << ",\"server\":" << e.toServer
+                     << ",\"kind\":" << e.infoKind << ",\"textId\":" << JsonString(e.textId)
+                     << ",\"name\":" << JsonString(SysInfoName(e.textId)) << ",\"args\":" << JsonEntries(e.list, 0);
+                break;
+            case TrafficKind::ClientMessage: {
+                const int id = e.list.GetInt(0);
+                out_ << ",\"to\":" << JsonString(WideToUtf8(e.toName)) << ",\"server\":" << e.toServer
+                     << ",\"id\":" << id << ",\"name\":" << JsonString(LookMessageName(id))
+                     << ",\"entries\":" << JsonEntries(e.list, 1);
+                break;
+            }
+            default: {
+                const int id = e.list.GetInt(0);
+                out_ << ",\"route\":" << e.route << ",\"from\":" << JsonString(WideToUtf8(e.fromName))
+                     << ",\"fromServer\":" << e.fromServer << ",\"to\":" << JsonString(WideToUtf8(e.toName))
+                     << ",\"toServer\":" << e.toServer << ",\"id\":" << id
+                     << ",\"name\":" << JsonString(LookMessageName(id)) << ",\"entries\":" << JsonEntries(e.list, 1);
+                if (!e.note.empty()) out_ << ",\"note\":" << JsonString(e.note);
+            }
+        }
+        out_ << "}\n";
+    }
+
+private:
+    std::ostream& out_;
+    int step_ = 0;
+};
+
+}  // namespace
+
+std::string EntryLabel(int messageId, std::size_t index) {
+    if (index == 0) return "id";
+    for (const EntryLayout& layout : kLayouts) {
+        if (layout.id != messageId) continue;
+        if (index <= layout.labels.size()) return layout.labels[index - 1];
+        if (layout.repeated != nullptr) {
+            return std::string(layout.repeated) + " " + std::to_string(index - layout.labels.size());
+        }
+        break;
+    }
+    return "entry " + std::to_string(index);
+}
+
+namespace {
+
+constexpr std::size_t kXmlWidth = 100;
+
+// One element per line, its attributes wrapped onto continuation lines.
+void AppendElement(const TiXmlElement& element, int depth, std::string& out) {
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    std::string line = indent + "<" + element.Value();
+    bool first = true;
+    for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next()) {
+        std::string attribute;
+        a->Print(nullptr, 0, &attribute);  // escaped and quoted as TinyXML writes it
+        if (!first && line.size() + 1 + attribute.size() > kXmlWidth) {
+            out += line + "\n";
+            line = indent + "    " + attribute;
+        } else {
+            line += " " + attribute;
+        }
+        first = false;
+    }
+    if (element.FirstChild() == nullptr) {
+        out += line + " />\n";
+        return;
+    }
+    out += line + ">\n";
+    for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling()) {
+        if (const TiXmlElement* e = child->ToElement()) {
+            AppendElement(*e, depth + 1, out);
+        } else if (const TiXmlText* t = child->ToText()) {
+            std::string text;
+            TiXmlBase::EncodeString(t->ValueStr(), &text);
+            out += indent + "  " + text + "\n";
+        }
+    }
+    out += indent + "</" + element.Value() + ">\n";
+}
+
+}  // namespace
+
+std::string IndentXml(const std::string& xml) {
+    TiXmlDocument document;
+    document.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error() || document.RootElement() == nullptr) return xml;
+    std::string text;
+    AppendElement(*document.RootElement(), 0, text);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+std::unique_ptr<TrafficPrinter> MakeTextPrinter(std::ostream& out) { return std::make_unique<TextPrinter>(out); }
+std::unique_ptr<TrafficPrinter> MakeJsonPrinter(std::ostream& out) { return std::make_unique<JsonPrinter>(out); }

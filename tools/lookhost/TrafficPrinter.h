@@ -1,0 +1,34 @@
+// Prints what crosses between players and clients during a demo run: as
+// readable text, or as one JSON object per line for tools.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "IVarList.h"
+#include "Traffic.h"
+
+class TrafficPrinter {
+public:
+    virtual ~TrafficPrinter() = default;
+
+    // A numbered step of the demo begins.
+    virtual void Step(int number, const std::string& title) = 0;
+    // A player's client sends a custom message to its server.
+    virtual void ClientRequest(const std::u16string& player, int server, const IVarList& message) = 0;
+    // An entry of the world's traffic log, as it is logged.
+    virtual void Traffic(const TrafficEntry& entry) = 0;
+};
+
+std::unique_ptr<TrafficPrinter> MakeTextPrinter(std::ostream& out);
+std::unique_ptr<TrafficPrinter> MakeJsonPrinter(std::ostream& out);
+
+// The role of entry index of message id, e.g. "asker" for entry 1 of 135,
+// "snapshot" for entry 2 of 20500, "item 2" for entry 4 of 20500; "entry N"
+// for entries the look service does not define.
+std::string EntryLabel(int messageId, std::size_t index);
+
+// An XML text (UTF-8) indented two spaces per level; the text unchanged when
+// it does not parse.
+std::string IndentXml(const std::string& xml);
