@@ -186,12 +186,15 @@ std::string JsonString(const std::string& utf8) {
     return out + "\"";
 }
 
+// Entries of a message from index `from` on, labelled by their role; the
+// arguments of system information (from = 0) as "argument N".
 std::string JsonEntries(const IVarList& list, std::size_t from) {
     const int id = list.GetInt(0);
     std::string out = "[";
     for (std::size_t i = from; i < list.GetCount(); ++i) {
         if (i > from) out += ",";
-        out += "{\"label\":" + JsonString(EntryLabel(id, i)) + ",";
+        const std::string label = from == 0 ? "argument " + std::to_string(i) : EntryLabel(id, i);
+        out += "{\"label\":" + JsonString(label) + ",";
         switch (list.GetType(i)) {
             case VARKIND_WIDESTR:
                 out += "\"type\":\"wide\",\"value\":" + JsonString(WideToUtf8(list.GetWideStr(i)));
