@@ -1,8 +1,6 @@
 // The kernel utilities driving the reference host: classes declared from
 // definition files, objects filled from data files, object state saved to a
 // list and restored into a fresh object.
-#if __has_include("Server.h")
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -195,13 +193,3 @@ TEST_F(KernelUtilHost, AncestorsAndTypedAccessOnHostObjects) {
 }
 
 }  // namespace
-
-#else
-
-#include <gtest/gtest.h>
-
-TEST(KernelUtilHost, NeedsTheReferenceHost) {
-    GTEST_SKIP() << "the reference host is not linked into this test program";
-}
-
-#endif
