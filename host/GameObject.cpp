@@ -28,15 +28,6 @@ bool ValueTable::Set(const char* name, const TypedValue& value) {
     return true;
 }
 
-bool ValueTable::Remove(const char* name) {
-    Property* entry = Find(name);
-    if (entry == nullptr) return false;
-    entries_.erase(entries_.begin() + (entry - entries_.data()));
-    index_.clear();
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].name, i);
-    return true;
-}
-
 Record::Record(RecordShape shape) : shape_(std::move(shape)) {}
 
 int Record::ColType(int col) const {

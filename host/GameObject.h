@@ -56,7 +56,6 @@ public:
     const Property* Find(const char* name) const;
     // Replaces the value when the entry exists and has the value's type.
     bool Set(const char* name, const TypedValue& value);
-    bool Remove(const char* name);
 
     const std::vector<Property>& Entries() const { return entries_; }
     std::size_t Size() const { return entries_.size(); }

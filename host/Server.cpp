@@ -518,52 +518,39 @@ std::vector<std::string> Server::ModuleNames() const {
     return names;
 }
 
-static bool RegisterLibrary(Server& server, std::unique_ptr<ModuleLibrary>& library,
-                            std::string& error) {
-    for (const CreatedModule& created : library->Modules()) {
-        if (server.GetLogicModule(created.name.c_str()) != nullptr) {
-            error = library->Path() + ": a module named " + created.name + " is already registered";
-            return false;
+bool Server::AdoptLibrary(std::unique_ptr<ModuleLibrary> library, std::string& error) {
+    if (library != nullptr) {
+        for (const CreatedModule& created : library->Modules()) {
+            if (GetLogicModule(created.name.c_str()) != nullptr) {
+                error = library->Path() + ": a module named " + created.name + " is already registered";
+                library.reset();
+                break;
+            }
         }
     }
+    if (library == nullptr) {
+        Note(error);
+        return false;
+    }
+    for (const CreatedModule& created : library->Modules()) {
+        ModuleEntry entry;
+        entry.name = created.name;
+        entry.module = created.module;
+        entry.library = library.get();
+        modules_.push_back(std::move(entry));
+    }
+    Note("loaded " + library->Path() + " (version " + ModuleLoader::FormatVersion(library->Version()) + ")");
+    libraries_.push_back(std::move(library));
     return true;
 }
 
 bool Server::LoadLibrary(const std::string& path, std::string& error) {
-    std::unique_ptr<ModuleLibrary> library = ModuleLoader::Load(path, error);
-    if (library == nullptr || !RegisterLibrary(*this, library, error)) {
-        Note(error);
-        return false;
-    }
-    for (const CreatedModule& created : library->Modules()) {
-        ModuleEntry entry;
-        entry.name = created.name;
-        entry.module = created.module;
-        entry.library = library.get();
-        modules_.push_back(std::move(entry));
-    }
-    Note("loaded " + path + " (version " + ModuleLoader::FormatVersion(library->Version()) + ")");
-    libraries_.push_back(std::move(library));
-    return true;
+    return AdoptLibrary(ModuleLoader::Load(path, error), error);
 }
 
 bool Server::LoadEntryPoints(GetVersionEntry getVersion, GetModuleCreatorEntry getCreator,
                              const std::string& label, std::string& error) {
-    std::unique_ptr<ModuleLibrary> library =
-        ModuleLoader::FromEntryPoints(getVersion, getCreator, label, error);
-    if (library == nullptr || !RegisterLibrary(*this, library, error)) {
-        Note(error);
-        return false;
-    }
-    for (const CreatedModule& created : library->Modules()) {
-        ModuleEntry entry;
-        entry.name = created.name;
-        entry.module = created.module;
-        entry.library = library.get();
-        modules_.push_back(std::move(entry));
-    }
-    libraries_.push_back(std::move(library));
-    return true;
+    return AdoptLibrary(ModuleLoader::FromEntryPoints(getVersion, getCreator, label, error), error);
 }
 
 StartReport Server::StartModules() {

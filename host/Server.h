@@ -287,6 +287,9 @@ private:
     bool RemovePlayer(const std::u16string& name, SavedObject* saved);
 
     void AddLogLine(LogKind kind, const char* text);
+    // Registers a loaded library's modules; notes and refuses a null library
+    // or one whose module names are taken (the library is then closed).
+    bool AdoptLibrary(std::unique_ptr<ModuleLibrary> library, std::string& error);
     const Property* FindProperty(const ObjectId& object, const char* name) const;
     const Property* FindDataEntry(const ObjectId& object, const char* name) const;
     const TypedValue* FindCell(const ObjectId& object, const char* name, int row, int col) const;
