@@ -13,13 +13,7 @@
 
 namespace {
 
-// The program sits beside the module's build: <build>/lib/libLookModule.so
-// and <build>/tools/lookhost.
-std::string LookhostPath() {
-    std::string path = LOOK_MODULE_PATH;
-    for (int i = 0; i < 2; ++i) path = path.substr(0, path.find_last_of('/'));
-    return path + "/tools/lookhost";
-}
+std::string LookhostPath() { return LOOKHOST_PATH; }
 
 struct ProgramRun {
     int exitCode = -1;
