@@ -11,15 +11,21 @@ namespace {
 #ifndef LOOK_MODULE_DEFAULT_PATH
 #define LOOK_MODULE_DEFAULT_PATH "libLookModule.so"
 #endif
+#ifndef LOOK_EXAMPLES_DEFAULT_DIR
+#define LOOK_EXAMPLES_DEFAULT_DIR "examples"
+#endif
 
 const char kUsage[] =
-    "usage: lookhost demo [--module PATH] [--json]\n"
+    "usage: lookhost demo [--module PATH] [--examples DIR] [--json]\n"
     "       lookhost --help\n"
     "\n"
     "lookhost runs the look module the way a game server does. It builds a\n"
     "world of two servers in memory, loads the module library into each\n"
     "server (dlopen, a private copy per server), starts it with stand-ins for\n"
-    "the item, container and system-information modules, and plays a series\n"
+    "the item, container and system-information modules, reads the world\n"
+    "from the XML files of the examples folder (class definitions in\n"
+    "classes/, one data file per player in players/: Alice.xml, Bob.xml,\n"
+    "Carol.xml; edit them to change what the looks show) and plays a series\n"
     "of looks, pumping the world after each:\n"
     "\n"
     "  1. Alice (server 1) looks at Bob's equipment (Bob is on server 2)\n"
@@ -39,6 +45,8 @@ const char kUsage[] =
     "options:\n"
     "  --module PATH  load this build of the module library instead of\n"
     "                 " LOOK_MODULE_DEFAULT_PATH "\n"
+    "  --examples DIR read the world from this folder instead of\n"
+    "                 " LOOK_EXAMPLES_DEFAULT_DIR "\n"
     "  --json         print the same traffic as JSON, one object per line:\n"
     "                 {\"event\": \"step\" | \"request\" | \"sent\" | \"stored\" |\n"
     "                 \"delivered\" | \"refused\" | \"dropped\" | \"client\" |\n"
@@ -47,7 +55,8 @@ const char kUsage[] =
     "  -h, --help     show this text\n"
     "\n"
     "exit status: 0 when the demo ran, 1 when the module could not be loaded\n"
-    "or started, 2 for a usage error.\n";
+    "or started or a file of the examples folder could not be read, 2 for a\n"
+    "usage error.\n";
 
 int UsageError(const std::string& message) {
     std::cerr << "lookhost: " << message << "\n\n" << kUsage;
@@ -67,6 +76,7 @@ int main(int argc, char** argv) {
 
     DemoOptions options;
     options.modulePath = LOOK_MODULE_DEFAULT_PATH;
+    options.examplesDir = LOOK_EXAMPLES_DEFAULT_DIR;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--json") {
@@ -76,6 +86,11 @@ int main(int argc, char** argv) {
             options.modulePath = argv[++i];
         } else if (arg.rfind("--module=", 0) == 0 && arg.size() > 9) {
             options.modulePath = arg.substr(9);
+        } else if (arg == "--examples") {
+            if (i + 1 >= argc || std::strlen(argv[i + 1]) == 0) return UsageError("--examples needs a folder");
+            options.examplesDir = argv[++i];
+        } else if (arg.rfind("--examples=", 0) == 0 && arg.size() > 11) {
+            options.examplesDir = arg.substr(11);
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
