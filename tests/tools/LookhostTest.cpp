@@ -1,80 +1,24 @@
 // Runs the lookhost program as a user would and checks what it prints.
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <vector>
+
+#include "LookhostRun.h"
 
 namespace {
-
-std::string LookhostPath() { return LOOKHOST_PATH; }
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-ProgramRun Lookhost(const std::string& arguments) {
-    char dir[] = "/tmp/lookhost-test-XXXXXX";
-    ProgramRun run;
-    if (mkdtemp(dir) == nullptr) return run;
-    const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
-    const std::string command = "'" + LookhostPath() + "' " + arguments + " >" + out + " 2>" + err;
-    const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    unlink(out.c_str());
-    unlink(err.c_str());
-    rmdir(dir);
-    return run;
-}
-
-// Each piece must appear, in this order.
-::testing::AssertionResult ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces) {
-    std::size_t at = 0;
-    for (const std::string& piece : pieces) {
-        const std::size_t found = text.find(piece, at);
-        if (found == std::string::npos) {
-            return ::testing::AssertionFailure() << "missing after offset " << at << ": " << piece;
-        }
-        at = found + piece.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-class LookhostTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(access(LookhostPath().c_str(), X_OK), 0) << "build the lookhost target first: " << LookhostPath();
-    }
-};
 
 TEST_F(LookhostTest, DemoShowsEveryLookFromRequestToClient) {
     const ProgramRun run = Lookhost("demo");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(ContainsInOrder(
         run.out,
-        {"== 1. Alice looks at Bob's equipment",
+        {"world from " LOOK_EXAMPLES_DIR "/ (classes/*.xml, players/*.xml)",
+         "== 1. Alice looks at Bob's equipment",
          "Alice@1 client sends 20010 equipment look request", "name        \"Bob\"",
          "sent (route 2) server 1 -> Bob@2  135 equipment look request", "asker       \"Alice\"",
          "sent (route 2) server 2 -> Alice@1  136 equipment look answer",
          "client of Alice@1 receives 20500 equipment look", "snapshot\n        <Player>\n          <Properties Model=\"2001\"",
-         "Str=\"86\"", "<LifeSkill LifeSkillType1=\"1\" Level1=\"9\"",
+         "Str=\"86\"", "<LifeSkill LifeSkillType1=\"1\" Level1=\"9\" LifeSkillType2=\"4\" Level2=\"6\" LifeSkillType3=\"\"",
          "<Castle CastleName='\u9752\u9f99\u5821 &quot;Azure&quot; &amp; Co.' CastleJob=\"3\"", "</Player>",
          "item 1      \"Name=\u7384\u94c1\u91cd\u5251; WorldUID=BOB-SWORD-0001; Level=55\"",
          "item 2      \"Name=Dragonscale Mail", "item 3      \"Name=Boots of Haste",
@@ -87,7 +31,8 @@ TEST_F(LookhostTest, DemoShowsEveryLookFromRequestToClient) {
          "system information to Alice@1: \"7910\"", "argument 0  \"Dave\"",
          "== 6. Alice looks at Carol", "stored (route 3) Alice@1 -> Carol  135 equipment look request",
          "Carol logs in on server 1", "delivered Alice@1 -> Carol@1  135",
-         "client of Alice@1 receives 20500 equipment look", "looked      \"Carol\"",
+         "client of Alice@1 receives 20500 equipment look", "looked      \"Carol\"", "Level=\"33\"",
+         "CastleName=\"Willow Hall\"", "item 1      \"Name=Oak Staff; WorldUID=CAROL-STAFF-0001; Level=30\"",
          "Alice's client received 5 messages and 2 system information texts."}));
 }
 
@@ -139,8 +84,10 @@ TEST_P(LookhostCommandTest, ExitsWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, LookhostCommandTest,
     ::testing::Values(
-        CommandCase{"Help", "--help", 0, true, "usage: lookhost demo [--module PATH] [--json]"},
+        CommandCase{"Help", "--help", 0, true, "usage: lookhost demo [--module PATH] [--examples DIR] [--json]"},
         CommandCase{"HelpExplainsJson", "-h", 0, true, "--json         print the same traffic as JSON"},
+        CommandCase{"HelpNamesTheDefaultExamples", "--help", 0, true,
+                    "--examples DIR read the world from this folder instead of\n                 " LOOK_EXAMPLES_DIR},
         CommandCase{"MissingModule", "demo --module /nonexistent/libLookModule.so", 1, false,
                     "lookhost: cannot load the look module on server 1: cannot load module library "
                     "/nonexistent/libLookModule.so"},
@@ -149,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "lookhost demo: look module " LOOK_MODULE_PATH},
         CommandCase{"NoCommand", "", 2, false, "lookhost: no command given"},
         CommandCase{"UnknownOption", "demo --colour", 2, false, "lookhost: unknown option '--colour'"},
-        CommandCase{"ModuleWithoutPath", "demo --module", 2, false, "lookhost: --module needs a path"}),
+        CommandCase{"ModuleWithoutPath", "demo --module", 2, false, "lookhost: --module needs a path"},
+        CommandCase{"ExamplesWithoutFolder", "demo --examples", 2, false, "lookhost: --examples needs a folder"},
+        CommandCase{"ExplicitExamples", "demo --examples=" LOOK_EXAMPLES_DIR, 0, true,
+                    "world from " LOOK_EXAMPLES_DIR "/ (classes"}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 }  // namespace
