@@ -48,7 +48,7 @@ bool DeclareExampleClasses(Server& server, const std::string& folder, std::strin
         error = "no examples folder at '" + folder + "'";
         return false;
     }
-    server.SetResourcePath(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+    server.SetResourcePath(folder.back() == '/' ? folder : folder + "/");
     for (const ExampleClass& c : kExampleClasses) {
         int classId = server.FindClass(c.name);
         if (classId == 0) classId = server.DeclareClass(c.name, c.objectType);
