@@ -1,6 +1,8 @@
 #include "ObjectStore.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 GameObject* ObjectStore::Create(const ObjectId& parent) {
     GameObject* parentObject = nullptr;
@@ -61,16 +63,71 @@ bool ObjectStore::Save(const ObjectId& id, SavedObject& out) const {
     return true;
 }
 
-ObjectId ObjectStore::Restore(const SavedObject& saved, const ObjectId& parent) {
-    GameObject* object = Create(parent);
-    if (object == nullptr) return ObjectId();
-    const ObjectId id = object->id;
+namespace {
+
+// Saved id -> restored id, for every object of one restored tree.
+using IdMap = std::unordered_map<std::uint64_t, ObjectId>;
+
+GameObject* RestoreTree(ObjectStore& store, const SavedObject& saved, const ObjectId& parent,
+                        IdMap& newIds, std::vector<GameObject*>& restored) {
+    GameObject* object = store.Create(parent);
+    if (object == nullptr) return nullptr;
     object->className = saved.object.className;
     object->objectType = saved.object.objectType;
     object->name = saved.object.name;
     object->properties = saved.object.properties;
     object->data = saved.object.data;
     object->records = saved.object.records;
-    for (const SavedObject& child : saved.children) Restore(child, id);
-    return id;
+    newIds.emplace(saved.object.id.AsUint64(), object->id);
+    restored.push_back(object);
+    const ObjectId id = object->id;
+    for (const SavedObject& child : saved.children) RestoreTree(store, child, id, newIds, restored);
+    return object;
+}
+
+// The restored id of an object of the tree; other ids are kept as they are.
+bool Remapped(const TypedValue& value, const IdMap& newIds, ObjectId& out) {
+    if (value.type != kTypeObject) return false;
+    auto it = newIds.find(value.object.AsUint64());
+    if (it == newIds.end()) return false;
+    out = it->second;
+    return true;
+}
+
+void RemapValues(ValueTable& table, const IdMap& newIds) {
+    for (std::size_t i = 0; i < table.Size(); ++i) {
+        const Property& entry = table.Entries()[i];
+        ObjectId id;
+        if (Remapped(entry.value, newIds, id)) table.Set(entry.name.c_str(), TypedValue::Object(id));
+    }
+}
+
+void RemapRecords(RecordTable& records, const IdMap& newIds) {
+    for (const Record& entry : records.Entries()) {
+        Record& record = *records.Find(entry.Shape().name.c_str());
+        for (int row = 0; row < record.Rows(); ++row) {
+            for (int col = 0; col < record.Cols(); ++col) {
+                ObjectId id;
+                if (Remapped(*record.Cell(row, col), newIds, id)) {
+                    record.SetCell(row, col, TypedValue::Object(id));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ObjectId ObjectStore::Restore(const SavedObject& saved, const ObjectId& parent) {
+    IdMap newIds;
+    std::vector<GameObject*> restored;
+    GameObject* root = RestoreTree(*this, saved, parent, newIds, restored);
+    if (root == nullptr) return ObjectId();
+    // Only now is every new id known: a value may name an object restored after it.
+    for (GameObject* object : restored) {
+        RemapValues(object->properties, newIds);
+        RemapValues(object->data, newIds);
+        RemapRecords(object->records, newIds);
+    }
+    return root->id;
 }

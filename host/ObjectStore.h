@@ -33,7 +33,9 @@ public:
     // Deep copy of an object and its subtree; false when unknown.
     bool Save(const ObjectId& id, SavedObject& out) const;
     // Recreates a saved tree under parent (null: top level); the new root's
-    // id, or the null id when parent is not null and unknown.
+    // id, or the null id when parent is not null and unknown. Object ids in
+    // properties, data entries and record cells that named an object of the
+    // saved tree name its new object; other ids are kept as they were.
     ObjectId Restore(const SavedObject& saved, const ObjectId& parent);
 
     std::size_t Count() const { return objects_.size(); }
