@@ -1,0 +1,64 @@
+// Class definition and object data files from arbitrary bytes, read through
+// the reference host's resource path: the file declares a class, an object of
+// that class is loaded from the same file, and an object of a fixed class
+// with every value type, an object property and a record is loaded from it too.
+//
+// Checked beyond "no crash": both loaders succeed exactly when the XML
+// library can load the file, and a missing file is refused.
+#include <tinyxml.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "KernelWrapper.h"
+#include "Server.h"
+
+namespace {
+
+constexpr const char* kFileName = "object.xml";
+
+// A class with one property of each value type, an object property whose new
+// object is of this class again, and a record with a column of each type.
+int DeclareKnownClass(Server& server) {
+    const int id = server.DeclareClass("Known");
+    server.AddClassProperty(id, "Level", ValueType::Int, true, "");
+    server.AddClassProperty(id, "Speed", ValueType::Float, true, "");
+    server.AddClassProperty(id, "Tag", ValueType::String, true, "");
+    server.AddClassProperty(id, "Name", ValueType::WideStr, true, "");
+    server.AddClassProperty(id, "Child", ValueType::Object, true, "");
+    server.AddClassRecord(id, "Table", 5, 8, true);
+    const int types[] = {ValueType::Int, ValueType::Float, ValueType::String, ValueType::WideStr,
+                         ValueType::Object};
+    for (int col = 0; col < 5; ++col) server.SetClassRecordColType(id, "Table", col, types[col]);
+    return id;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string path = fuzz::ScratchPath(kFileName);
+    fuzz::WriteFile(path, data, size);
+    TiXmlDocument reference;
+    const bool parses = reference.LoadFile(path.c_str(), TIXML_DEFAULT_ENCODING);
+
+    Server server;
+    server.SetResourcePath(fuzz::ScratchDir());
+    DeclareKnownClass(server);
+
+    const int fuzzedClass = server.DeclareClass("Fuzzed");
+    FUZZ_CHECK(OnCreateClassFromXml(&server, fuzzedClass, kFileName) == parses, "class loader result");
+    FUZZ_CHECK(!OnCreateClassFromXml(&server, fuzzedClass, "missing.xml"), "a missing file is refused");
+
+    const ObjectId fuzzed = server.CreateChild(ObjectId(), "Fuzzed");
+    FUZZ_CHECK(!fuzzed.IsNull(), "object of the declared class");
+    FUZZ_CHECK(LoadObjectFromXml(&server, fuzzed, kFileName) == parses, "object loader result");
+
+    const ObjectId known = server.CreateChild(ObjectId(), "Known");
+    FUZZ_CHECK(LoadObjectFromXml(&server, known, kFileName) == parses, "object loader result");
+    FUZZ_CHECK(!LoadObjectFromXml(&server, known, "missing.xml"), "a missing file is refused");
+    // A second load appends rows again, up to the record's maximum.
+    LoadObjectFromXml(&server, known, kFileName);
+    return 0;
+}
