@@ -148,9 +148,13 @@ float StringToFloat(const char* text) {
     if (!startsNumber) return 0.0f;
     if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return negative ? -0.0f : 0.0f;
     const double value = std::strtod(p, nullptr);
-    // Values beyond float's range become infinities rather than an undefined conversion.
-    if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-    if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    // Values that round past float's range become infinities rather than an
+    // undefined conversion. Up to half a unit above the largest float they
+    // still round down to it, as "3.40282347e+38" (the largest float printed
+    // with nine digits) must.
+    constexpr double kRoundsToInfinity = 0x1.ffffffp+127;  // largest float + half its last unit
+    if (value >= kRoundsToInfinity) return std::numeric_limits<float>::infinity();
+    if (value <= -kRoundsToInfinity) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
 

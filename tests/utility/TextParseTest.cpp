@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -72,6 +73,13 @@ TEST(TextParseNumbers, StringToFloatReadsDecimalPrefixOnly) {
         {"", 0.0f},
         {"1e40", inf},
         {"-1e40", -inf},
+        // Narrowing rounds: up to half a unit above the largest float is still
+        // that float (nine digits of FLT_MAX print as 3.40282347e+38).
+        {"3.40282347e+38", FLT_MAX},
+        {"-3.40282347e38", -FLT_MAX},
+        {"3.40282356e38", FLT_MAX},
+        {"3.4028236e38", inf},
+        {"-3.4028236e38", -inf},
         {"1e-60", 0.0f},
     };
     for (const FloatCase& c : cases) {
