@@ -42,6 +42,29 @@ TEST(RandomTest, EachThreadHasItsOwnGenerator) {
     EXPECT_EQ(RandomDraw(), kDrawsAfterSeedOne[1]);
 }
 
+TEST(RandomTest, DrawsAreScaledNotReducedModuloTheLimit) {
+    // From the draws 41, 18467, 6334, 26500 after seeding with 1, worked out
+    // by hand. Modulo 10 would give 1, 7, 4, 0 instead.
+    SeedRandom(1);
+    std::vector<std::int32_t> tens;
+    for (int i = 0; i < 4; ++i) tens.push_back(RandomInt(10));
+    EXPECT_EQ(tens, (std::vector<std::int32_t>{0, 5, 1, 8}));
+
+    // Two draws, the first in the high bits: (41 << 15) + 18467 = 1361955, and
+    // (6334 << 15) + 26500 = 207579012, which a float holds as 207579008.
+    SeedRandom(1);
+    EXPECT_EQ(RandomIntLarge(1 << 30), 1361955);
+    EXPECT_EQ(RandomIntLarge(1 << 30), 207579008);
+    SeedRandom(1);
+    EXPECT_EQ(RandomIntLarge(1000), 1);    // 1361955 / 2^30 * 1000 = 1.27
+    EXPECT_EQ(RandomIntLarge(1000), 193);  // 207579008 / 2^30 * 1000 = 193.3
+
+    // r / 32768 * 2.5: 41 gives 205 / 65536 and 18467 gives 92335 / 65536, both exact.
+    SeedRandom(1);
+    EXPECT_EQ(RandomFloat(2.5f), 205.0f / 65536.0f);
+    EXPECT_EQ(RandomFloat(2.5f), 92335.0f / 65536.0f);
+}
+
 TEST(RandomTest, OutOfRangeLimitsGiveZeroWithoutDrawing) {
     const std::int32_t intLimits[] = {0, -1, 32769, INT_MIN, INT_MAX};
     const std::int32_t largeLimits[] = {0, -1, (1 << 30) + 1, INT_MIN, INT_MAX};
