@@ -239,6 +239,12 @@ TEST(TextParseStructured, WideDottedPairHasNoLengthRefusal) {
     const DottedPair pair = WideParseDottedPair(longText);
     EXPECT_EQ(pair.first, 5);
     EXPECT_EQ(pair.second, 6);
+
+    // The conversion buffer keeps 255 bytes: a 256th byte is cut off.
+    const std::u16string fits = std::u16string(252, u' ') + u"5.6";
+    EXPECT_EQ(WideParseDottedPair(fits).second, 6);
+    const std::u16string cut = std::u16string(253, u' ') + u"5.6";
+    EXPECT_EQ(WideParseDottedPair(cut).first, 0) << "only \"5.\" survives, with no second part";
 }
 
 TEST(TextParseStructured, TokenisingLeavesTheCallersStrtokPositionAlone) {
