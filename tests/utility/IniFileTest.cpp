@@ -120,10 +120,15 @@ TEST_F(IniFileTest, LineRulesForHeadersCommentsAndEntries) {
         "after=empty header\r\n"
         "[a=b]\r\n"
         "[;c]\r\n"
-        "k=[v]\r\n");
+        "k=[v]\r\n"
+        // Headers and comments are recognised after trimming.
+        " \t[Padded]\t \r\n"
+        "\t ;z=3\r\n"
+        "  //w=4\r\n"
+        "p=1\r\n");
     const Lines expected = {
         "[ General ]", "key=value", "spaced=inner  text", "a=b=c", "#x=1", "after=empty header",
-        "[a=b]",       "[;c]",      "k=[v]",
+        "[a=b]",       "[;c]",      "k=[v]",              "[Padded]", "p=1",
     };
     EXPECT_EQ(Dump(ini), expected);
 }
