@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <tinyxml.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "TextConversion.h"
@@ -38,7 +41,23 @@ bool LoadXmlDocument(TiXmlDocument& document, const std::string& path) {
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
-    return document.LoadFile(path.c_str(), TIXML_DEFAULT_ENCODING);
+    std::ifstream file(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.is_open() || file.bad()) {
+        return false;
+    }
+    // In a UTF-8 document the XML library steps over a character by the length
+    // its first byte announces, also when the text ends sooner, and so reads up
+    // to three bytes past its buffer. NULs after the file keep those reads
+    // inside it; the library's text ends at the first NUL anyway.
+    content.append(4, '\0');
+    std::FILE* stream = fmemopen(&content[0], content.size(), "rb");
+    if (stream == nullptr) {
+        return false;
+    }
+    const bool loaded = document.LoadFile(stream, TIXML_DEFAULT_ENCODING);
+    std::fclose(stream);
+    return loaded;
 }
 
 // A refused class declaration: the message and the source position, to the

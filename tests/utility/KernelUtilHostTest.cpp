@@ -115,7 +115,8 @@ TEST_F(KernelUtilHost, ObjectLoadedFromXmlWithNestedObjectsAndRows) {
 TEST_F(KernelUtilHost, UnreadableDataFilesChangeNothing) {
     const std::string before = State(hero);
     const std::size_t objects = server.ObjectCount();
-    for (const char* file : {"missing.xml", "empty.xml", "truncated.xml", "not_xml.xml", ""}) {
+    for (const char* file :
+         {"missing.xml", "empty.xml", "truncated.xml", "not_xml.xml", "cut_utf8.xml", ""}) {
         EXPECT_FALSE(LoadObjectFromXml(k, hero, file)) << file;
     }
     EXPECT_TRUE(LoadObjectFromXml(k, hero, "no_object.xml"));

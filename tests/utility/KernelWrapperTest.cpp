@@ -271,6 +271,8 @@ TEST(KernelWrapperClassFromXml, UnreadableFilesDeclareNothing) {
     } cases[] = {
         {"kernelutil/missing.xml", false},  {"kernelutil/empty.xml", false},
         {"kernelutil/truncated.xml", false}, {"kernelutil/not_xml.xml", false},
+        // UTF-8, ending inside a character: nothing past the file may be read as its text
+        {"kernelutil/cut_utf8.xml", false},
         {"kernelutil", false},                // a directory
         {"kernelutil/no_object.xml", true},   // well-formed, without a class root
     };
