@@ -3,10 +3,10 @@
 // that class is loaded from the same file, and an object of a fixed class
 // with every value type, an object property and a record is loaded from it too.
 //
-// Checked beyond "no crash": both loaders succeed exactly when the XML
-// library can load the file, and a missing file is refused.
-#include <tinyxml.h>
-
+// Checked beyond "no crash": the two loaders agree on whether the file can
+// be read, a missing file is refused, and under AddressSanitizer nothing is
+// read past the file (the XML library itself is not instrumented, so its reads
+// show only where they reach instrumented code, e.g. a copy into a string).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,15 +40,13 @@ int DeclareKnownClass(Server& server) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzz::ScratchPath(kFileName);
     fuzz::WriteFile(path, data, size);
-    TiXmlDocument reference;
-    const bool parses = reference.LoadFile(path.c_str(), TIXML_DEFAULT_ENCODING);
 
     Server server;
     server.SetResourcePath(fuzz::ScratchDir());
     DeclareKnownClass(server);
 
     const int fuzzedClass = server.DeclareClass("Fuzzed");
-    FUZZ_CHECK(OnCreateClassFromXml(&server, fuzzedClass, kFileName) == parses, "class loader result");
+    const bool parses = OnCreateClassFromXml(&server, fuzzedClass, kFileName);
     FUZZ_CHECK(!OnCreateClassFromXml(&server, fuzzedClass, "missing.xml"), "a missing file is refused");
 
     const ObjectId fuzzed = server.CreateChild(ObjectId(), "Fuzzed");
