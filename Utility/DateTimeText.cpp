@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -15,10 +16,15 @@ struct DateTime {
     int second = 0;
 };
 
-// Local calendar seconds, daylight saving time not in force. Times before the
-// epoch are not calendar seconds: they give -1, as a failed mktime does.
-std::int64_t ToCalendarSeconds(const DateTime& t) {
-    std::tm broken{};
+// A local broken-down time, daylight saving time not in force. False when the
+// year or month cannot be held in the C calendar's fields (tm_year counts
+// from 1900, tm_mon from 0).
+bool ToBrokenDown(const DateTime& t, std::tm& broken) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    if (t.year < kMin + 1900 || t.month == kMin) {
+        return false;
+    }
+    broken = std::tm{};
     broken.tm_year = t.year - 1900;
     broken.tm_mon = t.month - 1;
     broken.tm_mday = t.day;
@@ -26,6 +32,16 @@ std::int64_t ToCalendarSeconds(const DateTime& t) {
     broken.tm_min = t.minute;
     broken.tm_sec = t.second;
     broken.tm_isdst = 0;
+    return true;
+}
+
+// Local calendar seconds, daylight saving time not in force. Times before the
+// epoch are not calendar seconds: they give -1, as a failed mktime does.
+std::int64_t ToCalendarSeconds(const DateTime& t) {
+    std::tm broken{};
+    if (!ToBrokenDown(t, broken)) {
+        return -1;
+    }
     const std::time_t seconds = std::mktime(&broken);
     return seconds < 0 ? -1 : static_cast<std::int64_t>(seconds);
 }
@@ -91,17 +107,24 @@ std::string FormatGameTime(IKernel* kernel, bool dateOnly) {
 std::string FormatNextGameDate(IKernel* kernel) {
     const DateTime today = ReadGameCalendar(kernel, true);
     std::tm broken{};
-    broken.tm_year = today.year - 1900;
-    broken.tm_mon = today.month - 1;
-    broken.tm_mday = today.day;
-    broken.tm_isdst = 0;
-    const std::time_t next = std::mktime(&broken) + 86400;
+    if (!ToBrokenDown(today, broken)) {
+        return std::string();
+    }
+    // mktime leaves tm_wday alone when the time cannot be represented; its -1
+    // alone would also be a valid time.
+    broken.tm_wday = -1;
+    const std::time_t midnight = std::mktime(&broken);
+    if (broken.tm_wday < 0) {
+        return std::string();
+    }
+    const std::time_t next = midnight + 86400;
     std::tm nextDay{};
     if (localtime_r(&next, &nextDay) == nullptr) {
         return std::string();
     }
+    // The year after the largest int year is still written in full.
     char text[64];
-    std::snprintf(text, sizeof text, "%d-%d-%d", nextDay.tm_year + 1900, nextDay.tm_mon + 1,
-                  nextDay.tm_mday);
+    std::snprintf(text, sizeof text, "%lld-%d-%d", static_cast<long long>(nextDay.tm_year) + 1900,
+                  nextDay.tm_mon + 1, nextDay.tm_mday);
     return text;
 }

@@ -55,7 +55,10 @@ TEST_F(DateTimeTextParse, DateTimeTexts) {
         {"", -1},
         {nullptr, -1},
         {"tomorrow", -1},                      // no numbers: the all-zero date
-        {"1969-12-31 23:59:59", -1},           // before 1970
+        {"1969-12-31 00:00:00", -1},           // before 1970
+        // Years and months past what the C calendar can hold are no time.
+        {"-2147483648-1-1 0:0:0", -1},
+        {"2011--2147483648-1 0:0:0", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseDateTime(c.text), c.seconds) << (c.text ? c.text : "(null)");
@@ -141,6 +144,26 @@ TEST_F(DateTimeTextGameCalendar, NextDate) {
         kernel.month = c.month;
         kernel.day = c.day;
         EXPECT_EQ(FormatNextGameDate(&kernel), c.next);
+    }
+    // Years and months past the C calendar's int fields: no time and no next
+    // date; the year after the largest one is still written in full.
+    const struct {
+        int year, month, day;
+        long long seconds;
+        const char* next;
+    } extremes[] = {
+        {-2147483647 - 1, 1, 1, -1, ""},
+        {2011, -2147483647 - 1, 1, -1, ""},
+        {2147483647, 12, 31, 67767976233446400, "2147483648-1-1"},
+        {2147483647, 2147483647, 1, -1, ""},  // normalised past the largest tm_year
+    };
+    for (const auto& c : extremes) {
+        CalendarKernel kernel;
+        kernel.year = c.year;
+        kernel.month = c.month;
+        kernel.day = c.day;
+        EXPECT_EQ(GetGameTime(&kernel, true), c.seconds) << c.year << "-" << c.month;
+        EXPECT_EQ(FormatNextGameDate(&kernel), c.next) << c.year << "-" << c.month;
     }
     // Across the change to summer time the next date is still one day on.
     UseZone("CET-1CEST,M3.5.0,M10.5.0/3");
