@@ -157,8 +157,9 @@ std::int64_t LogFile::GetSize() const {
     if (fd < 0) {
         return 0;
     }
+    // A directory opens for reading here, but it is no log file.
     struct stat info {};
-    const bool ok = ::fstat(fd, &info) == 0;
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
     return ok ? static_cast<std::int64_t>(info.st_size) : 0;
 }

@@ -168,6 +168,7 @@ TEST_F(LogFileTest, PathsThatCannotBeOpened) {
         EXPECT_FALSE(log.WriteLine("x")) << path;
         EXPECT_FALSE(log.WriteEntry("x")) << path;
         EXPECT_FALSE(log.Truncate()) << path;
+        EXPECT_EQ(log.GetSize(), 0) << path;  // a directory has no file size
     }
     LogFile never;
     EXPECT_FALSE(never.WriteLine("x"));
