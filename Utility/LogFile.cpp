@@ -27,10 +27,12 @@ std::string NativePath(const char* path) {
     return native;
 }
 
+// O_NONBLOCK changes nothing for a regular file; it keeps a FIFO without a
+// peer from blocking the open (a write then fails, a read has no size).
 int OpenFile(const char* path, int flags) {
     int fd;
     do {
-        fd = ::open(NativePath(path).c_str(), flags | O_CLOEXEC, 0644);
+        fd = ::open(NativePath(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }

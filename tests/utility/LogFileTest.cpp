@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -175,6 +176,20 @@ TEST_F(LogFileTest, PathsThatCannotBeOpened) {
     // Writes never create directories.
     EXPECT_FALSE(FileExists(In("missing")));
     EXPECT_FALSE(FileExists(In("log")));
+}
+
+TEST_F(LogFileTest, FifoWithoutAPeerNeitherBlocksNorCounts) {
+    ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+    // Every call must return at once; the alarm ends a child that blocks.
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            LogFile log("pipe");
+            const bool ok = !log.WriteLine("x") && !log.WriteEntry("x") && log.GetSize() == 0 &&
+                            !log.Truncate();
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LogFileTest, LongPathsAreCut) {
