@@ -69,6 +69,8 @@ public:
 
     bool Exists(const ObjectId& o) override { return exists && o == self; }
     void Echo(const char* text) override { log.push_back(std::string("Echo ") + text); }
+    // Restore reports go to Echo only: a trace would show up in the log.
+    void Trace(const char* text) override { log.push_back(std::string("Trace ") + text); }
 
     // properties
     bool GetAttrList(const ObjectId& o, IVarList& names) override { return Names(o, props, names); }
@@ -358,6 +360,8 @@ TEST(ObjectStateRestore, ListsGoodAndBad) {
          L{"SetAttrInt Hp 0", "AddData  4", "SetDataString  'Note'"}},
         {"data of another type is created, not set", MakeList({0, 1, 9, "Odd", "v", 0}), true,
          L{"AddData Odd 9"}},
+        {"a column of another type uses up its cell", MakeList({0, 0, 1, "Mixed", 1, "skip", 5}), true,
+         L{"ClearRecord Mixed", "AddRecordRow Mixed -> 0", "SetRecordInt Mixed 0 1 5"}},
         {"empty list", MakeList({}), false, L{kMalformed, kMalformedAt}},
         {"property count past the end", MakeList({3, "Hp", 5}), false, L{kMalformed, kMalformedAt}},
         {"huge property count", MakeList({INT_MAX, "Hp", 5}), false, L{kMalformed, kMalformedAt}},
@@ -379,7 +383,7 @@ TEST(ObjectStateRestore, ListsGoodAndBad) {
         StateKernel k;
         k.props = {{"Hp", Int(0)}, {"Name", Str("")}};
         k.data = {{"Note", Str("")}};
-        k.records = {{"Bag", {2, 4}, {{Int(1), Str("old")}}}};
+        k.records = {{"Bag", {2, 4}, {{Int(1), Str("old")}}}, {"Mixed", {9, 2}, {}}};
         EXPECT_EQ(LoadObjectFromList(&k, k.self, c.list), c.result) << c.what;
         EXPECT_EQ(k.log, c.log) << c.what;
     }
