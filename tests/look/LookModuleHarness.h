@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -22,11 +24,13 @@
 #include "StubKernel.h"
 #include "ValueHolder.h"
 
+// Each instance maps its own copy of the library, so every test starts from
+// fresh module-wide state: once the module has converted text, its
+// thread-local converter cache keeps that mapping loaded after dlclose.
 class LookModuleLibrary {
 public:
-    LookModuleLibrary() : handle_(dlopen(LOOK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL)) {
+    LookModuleLibrary() : handle_(OpenPrivateCopy(error_)) {
         if (handle_ == nullptr) {
-            error_ = dlerror();
             return;
         }
         getVersion_ = reinterpret_cast<GetVersionEntry>(dlsym(handle_, kGetVersionEntryName));
@@ -47,8 +51,28 @@ public:
     void* Symbol(const char* name) const { return dlsym(handle_, name); }
 
 private:
+    static void* OpenPrivateCopy(std::string& error) {
+        std::string folder = (std::filesystem::temp_directory_path() / "looktest-XXXXXX").string();
+        if (mkdtemp(&folder[0]) == nullptr) {
+            error = "cannot make a folder for the library copy";
+            return nullptr;
+        }
+        const std::filesystem::path copy = std::filesystem::path(folder) / "libLookModule.so";
+        std::error_code failure;
+        void* handle = nullptr;
+        if (std::filesystem::copy_file(LOOK_MODULE_PATH, copy, failure)) {
+            handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) error = dlerror();
+        } else {
+            error = "cannot copy " + std::string(LOOK_MODULE_PATH) + ": " + failure.message();
+        }
+        // The mapping outlives the file.
+        std::filesystem::remove_all(folder, failure);
+        return handle;
+    }
+
+    std::string error_;  // declared first: the handle's opening may set it
     void* handle_;
-    std::string error_;
     GetVersionEntry getVersion_ = nullptr;
     GetModuleCreatorEntry getCreator_ = nullptr;
 };
