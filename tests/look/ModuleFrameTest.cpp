@@ -86,6 +86,28 @@ INSTANTIATE_TEST_SUITE_P(
         MissingModuleCase{"SysInfoSystem", {"ItemBaseSystem", "ContainerBaseSystem", "SysInfoSystem"},
                           ".\\LookSystem (76)"}));
 
+// A failed Init keeps what it set before the failing lookup: the module
+// pointer (set first) and both sibling fields. The item search reaches the
+// container module through them.
+TEST_F(ModuleFrameTest, InitWithoutSysInfoKeepsTheModuleAndBothSiblings) {
+    HarnessKernel kernel;
+    kernel.missingModules.insert("SysInfoSystem");
+    IModule* module = library.Creators()->Create();
+    ASSERT_FALSE(module->Init(&kernel));
+    ASSERT_TRUE(module->AfterInit(&kernel));
+    kernel.AddPlayer(ObjectId(2, 2), u"Bob");
+
+    CVarList request;
+    request << 137 << u"Alice" << "X-1";
+    MessageHandler answerItem = kernel.Handler("event player 137");
+    ASSERT_NE(answerItem, nullptr);
+    EXPECT_EQ(answerItem(&kernel, ObjectId(2, 2), ObjectId(), request), 1);
+
+    EXPECT_EQ(kernel.containerBase.calls.size(), 2u);
+    ASSERT_EQ(kernel.kernelSysInfo.size(), 1u);
+    EXPECT_EQ(kernel.kernelSysInfo[0].textId, "7921");
+}
+
 TEST_F(ModuleFrameTest, AfterInitRegistersEveryEntryPointInOrder) {
     HarnessKernel kernel;
     IModule* module = library.Creators()->Create();
