@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <climits>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -66,37 +68,71 @@ UConverter* OpenConverter(unsigned codePage) {
     return nullptr;
 }
 
-// Converters are costly to open and not thread-safe: each thread keeps its
-// own, one per code page, for its lifetime. Unknown code pages are cached as
-// null so they are not looked up again.
-class ConverterCache {
+// Converters are costly to open and not thread-safe. Idle ones wait in a
+// process-wide pool, per code page, and each conversion leases one for its
+// duration. The pool is a plain static rather than a thread-local cache: a
+// thread-local object with a destructor pins the shared library that holds
+// it, so a module linking this unit could never be unloaded by its host.
+class ConverterPool {
 public:
-    ~ConverterCache() {
-        for (auto& entry : converters_) {
-            if (entry.second != nullptr) {
-                ucnv_close(entry.second);
+    ~ConverterPool() {
+        for (auto& entry : idle_) {
+            for (UConverter* cnv : entry.second) {
+                ucnv_close(cnv);
             }
         }
     }
 
-    UConverter* Get(unsigned codePage) {
-        auto found = converters_.find(codePage);
-        if (found != converters_.end()) {
-            return found->second;
+    UConverter* Take(unsigned codePage) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto found = idle_.find(codePage);
+            if (found != idle_.end() && !found->second.empty()) {
+                UConverter* cnv = found->second.back();
+                found->second.pop_back();
+                return cnv;
+            }
         }
-        UConverter* cnv = OpenConverter(codePage);
-        converters_.emplace(codePage, cnv);
-        return cnv;
+        return OpenConverter(codePage);
+    }
+
+    void Give(unsigned codePage, UConverter* cnv) noexcept {
+        if (cnv == nullptr) {
+            return;
+        }
+        try {
+            std::lock_guard<std::mutex> lock(mutex_);
+            idle_[codePage].push_back(cnv);
+        } catch (...) {
+            ucnv_close(cnv);  // no room to keep it: open a fresh one next time
+        }
     }
 
 private:
-    std::unordered_map<unsigned, UConverter*> converters_;
+    std::mutex mutex_;
+    std::unordered_map<unsigned, std::vector<UConverter*>> idle_;
 };
 
-UConverter* ConverterFor(unsigned codePage) {
-    thread_local ConverterCache cache;
-    return cache.Get(ResolveCodePage(codePage));
+ConverterPool& Pool() {
+    static ConverterPool pool;
+    return pool;
 }
+
+// A converter for one conversion; null for a code page ICU does not know.
+class ConverterLease {
+public:
+    explicit ConverterLease(unsigned codePage)
+        : codePage_(ResolveCodePage(codePage)), cnv_(Pool().Take(codePage_)) {}
+    ~ConverterLease() { Pool().Give(codePage_, cnv_); }
+    ConverterLease(const ConverterLease&) = delete;
+    ConverterLease& operator=(const ConverterLease&) = delete;
+
+    UConverter* get() const { return cnv_; }
+
+private:
+    unsigned codePage_;
+    UConverter* cnv_;
+};
 
 int Fail(CodePageStatus* status) {
     if (status != nullptr) {
@@ -195,7 +231,8 @@ int CodePageToUtf16(unsigned codePage, const char* src, int srcLen, char16_t* ds
     if (srcLength < 0 || dstCap < 0) {
         return Fail(status);
     }
-    UConverter* cnv = ConverterFor(codePage);
+    const ConverterLease lease(codePage);
+    UConverter* cnv = lease.get();
     if (cnv == nullptr) {
         return Fail(status);
     }
@@ -218,7 +255,8 @@ int Utf16ToCodePage(unsigned codePage, const char16_t* src, int srcLen, char* ds
     if (srcLength < 0 || dstCap < 0) {
         return Fail(status);
     }
-    UConverter* cnv = ConverterFor(codePage);
+    const ConverterLease lease(codePage);
+    UConverter* cnv = lease.get();
     if (cnv == nullptr) {
         return Fail(status);
     }

@@ -25,21 +25,32 @@
 #include "ValueHolder.h"
 
 // Each instance maps its own copy of the library, so every test starts from
-// fresh module-wide state: once the module has converted text, its
-// thread-local converter cache keeps that mapping loaded after dlclose.
+// fresh module-wide state whatever an earlier test left behind.
 class LookModuleLibrary {
 public:
-    LookModuleLibrary() : handle_(OpenPrivateCopy(error_)) {
+    LookModuleLibrary() : handle_(OpenPrivateCopy(path_, error_)) {
         if (handle_ == nullptr) {
             return;
         }
         getVersion_ = reinterpret_cast<GetVersionEntry>(dlsym(handle_, kGetVersionEntryName));
         getCreator_ = reinterpret_cast<GetModuleCreatorEntry>(dlsym(handle_, kGetModuleCreatorEntryName));
     }
-    ~LookModuleLibrary() {
+    ~LookModuleLibrary() { Close(); }
+
+    // Unloads the library now; true when the process no longer maps it.
+    bool Close() {
         if (handle_ != nullptr) {
             dlclose(handle_);
+            handle_ = nullptr;
+            getVersion_ = nullptr;
+            getCreator_ = nullptr;
         }
+        void* still = dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (still != nullptr) {
+            dlclose(still);
+            return false;
+        }
+        return true;
     }
     LookModuleLibrary(const LookModuleLibrary&) = delete;
     LookModuleLibrary& operator=(const LookModuleLibrary&) = delete;
@@ -51,13 +62,14 @@ public:
     void* Symbol(const char* name) const { return dlsym(handle_, name); }
 
 private:
-    static void* OpenPrivateCopy(std::string& error) {
+    static void* OpenPrivateCopy(std::string& path, std::string& error) {
         std::string folder = (std::filesystem::temp_directory_path() / "looktest-XXXXXX").string();
         if (mkdtemp(&folder[0]) == nullptr) {
             error = "cannot make a folder for the library copy";
             return nullptr;
         }
         const std::filesystem::path copy = std::filesystem::path(folder) / "libLookModule.so";
+        path = copy.string();
         std::error_code failure;
         void* handle = nullptr;
         if (std::filesystem::copy_file(LOOK_MODULE_PATH, copy, failure)) {
@@ -71,7 +83,8 @@ private:
         return handle;
     }
 
-    std::string error_;  // declared first: the handle's opening may set it
+    std::string path_;   // declared first: the handle's opening sets them
+    std::string error_;
     void* handle_;
     GetVersionEntry getVersion_ = nullptr;
     GetModuleCreatorEntry getCreator_ = nullptr;

@@ -108,6 +108,28 @@ TEST_F(ModuleFrameTest, InitWithoutSysInfoKeepsTheModuleAndBothSiblings) {
     EXPECT_EQ(kernel.kernelSysInfo[0].textId, "7921");
 }
 
+// A host must be able to unload the module after it has worked, text
+// conversions included: the creator then shuts the module down and frees it.
+TEST_F(ModuleFrameTest, UnloadsAfterAnAnswerThatConvertedText) {
+    {
+        HarnessKernel kernel;
+        IModule* module = library.Creators()->Create();
+        ASSERT_TRUE(module->Init(&kernel));
+        ASSERT_TRUE(module->AfterInit(&kernel));
+        kernel.AddPlayer(ObjectId(2, 2), u"Bob");
+        kernel.AddPlayer(ObjectId(1, 1), u"Alice");
+
+        CVarList request;
+        request << 135 << u"Alice";
+        MessageHandler answerEquips = kernel.Handler("event player 135");
+        ASSERT_NE(answerEquips, nullptr);
+        answerEquips(&kernel, ObjectId(2, 2), ObjectId(), request);
+        // The snapshot went through the narrow/wide conversions on its way.
+        ASSERT_FALSE(kernel.modulesAsked.empty());
+    }
+    EXPECT_TRUE(library.Close()) << "the library stays mapped after dlclose";
+}
+
 TEST_F(ModuleFrameTest, AfterInitRegistersEveryEntryPointInOrder) {
     HarnessKernel kernel;
     IModule* module = library.Creators()->Create();
