@@ -5,7 +5,8 @@
 #   bash scripts/fuzz.sh [RUNS]     RUNS per target, default 20000
 #
 # Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_MAX_TIME (seconds per
-# target, default 45), FUZZ_TARGETS (default: all five).
+# target, default 45), FUZZ_TARGETS (default: all five), FUZZ_TMPDIR (scratch
+# files of the targets, default /dev/shm when writable).
 # Exits non-zero when a target finds a crash, a leak, a failed check or a hang;
 # the input that did it is kept in <build>/fuzz-artifacts/.
 set -euo pipefail
@@ -50,6 +51,10 @@ cmake -S "$root" -B "$build" \
 cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"
 echo "built in $((SECONDS - started)) s"
 
+# The targets write their inputs to scratch files: memory-backed is far faster.
+scratch=${FUZZ_TMPDIR:-}
+if [ -z "$scratch" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=/dev/shm; fi
+
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 failed=()
@@ -66,7 +71,7 @@ for target in "${targets[@]}"; do
 
   target_started=$SECONDS
   status=0
-  "$build/fuzz/$target" "${options[@]}" "$work" "$seeds" >"$log" 2>&1 || status=$?
+  TMPDIR=${scratch:-${TMPDIR:-/tmp}} "$build/fuzz/$target" "${options[@]}" "$work" "$seeds" >"$log" 2>&1 || status=$?
   elapsed=$((SECONDS - target_started))
   last=$(grep -E '^#[0-9]+.*cov:' "$log" | tail -n 1 || true)
   summary=$(echo "$last" | sed -E 's/^#([0-9]+)[[:space:]]+[A-Z]+[[:space:]]+/runs \1 /; s/[[:space:]]+lim:.*exec\/s:/ exec\/s:/; s/[[:space:]]+rss:.*//')
