@@ -34,32 +34,6 @@ std::string ResourceFilePath(IKernel* kernel, const char* fileName) {
     return std::string(OrEmpty(kernel->GetResourcePath())) + OrEmpty(fileName);
 }
 
-bool LoadXmlDocument(TiXmlDocument& document, const std::string& path) {
-    // The XML library sizes its buffer from the stream length, which is
-    // meaningless for a directory or a device: only regular files are read.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.is_open() || file.bad()) {
-        return false;
-    }
-    // In a UTF-8 document the XML library steps over a character by the length
-    // its first byte announces, also when the text ends sooner, and so reads up
-    // to three bytes past its buffer. NULs after the file keep those reads
-    // inside it; the library's text ends at the first NUL anyway.
-    content.append(4, '\0');
-    std::FILE* stream = fmemopen(&content[0], content.size(), "rb");
-    if (stream == nullptr) {
-        return false;
-    }
-    const bool loaded = document.LoadFile(stream, TIXML_DEFAULT_ENCODING);
-    std::fclose(stream);
-    return loaded;
-}
-
 // A refused class declaration: the message and the source position, to the
 // kernel's trace and then to its console.
 void ReportDeclarationFailure(IKernel* kernel, const std::string& message, int line) {
@@ -233,6 +207,85 @@ void LoadRecords(IKernel* kernel, const ObjectId& object, const TiXmlElement* li
 
 }  // namespace
 
+// The XML library parses, and later destroys, nested elements recursively, so
+// a file nested deeply enough overflows the stack. Resource files nest a few
+// levels (an object inside an object adds three); deeper ones are refused.
+namespace {
+
+constexpr int kMaxXmlNesting = 256;
+
+// Deepest element nesting of the text, counted the way the library reads
+// tags: comments, CDATA, declarations and closing tags open nothing, and a
+// quoted attribute value may hold '>' or "/>".
+bool NestingWithinLimit(const std::string& text) {
+    const std::size_t size = text.size();
+    std::size_t pos = 0;
+    int depth = 0;
+    auto skipPast = [&](const char* end, std::size_t endLength) {
+        const std::size_t found = text.find(end, pos);
+        pos = found == std::string::npos ? size : found + endLength;
+    };
+    while ((pos = text.find('<', pos)) != std::string::npos) {
+        if (text.compare(pos, 4, "<!--") == 0) {
+            skipPast("-->", 3);
+        } else if (text.compare(pos, 9, "<![CDATA[") == 0) {
+            skipPast("]]>", 3);
+        } else if (text.compare(pos, 2, "<?") == 0 || text.compare(pos, 2, "<!") == 0) {
+            skipPast(">", 1);
+        } else if (text.compare(pos, 2, "</") == 0) {
+            depth = depth > 0 ? depth - 1 : 0;
+            skipPast(">", 1);
+        } else {
+            char quote = 0;
+            std::size_t end = pos + 1;
+            for (; end < size; ++end) {
+                const char c = text[end];
+                if (quote != 0) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            const bool selfClosing = end < size && text[end - 1] == '/';
+            if (!selfClosing && ++depth > kMaxXmlNesting) {
+                return false;
+            }
+            pos = end < size ? end + 1 : size;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadXmlFile(TiXmlDocument& document, const std::string& path) {
+    // The XML library sizes its buffer from the stream length, which is
+    // meaningless for a directory or a device: only regular files are read.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.is_open() || file.bad() || !NestingWithinLimit(content)) {
+        return false;
+    }
+    // In a UTF-8 document the XML library steps over a character by the length
+    // its first byte announces, also when the text ends sooner, and so reads up
+    // to three bytes past its buffer. NULs after the file keep those reads
+    // inside it; the library's text ends at the first NUL anyway.
+    content.append(4, '\0');
+    std::FILE* stream = fmemopen(&content[0], content.size(), "rb");
+    if (stream == nullptr) {
+        return false;
+    }
+    const bool loaded = document.LoadFile(stream, TIXML_DEFAULT_ENCODING);
+    std::fclose(stream);
+    return loaded;
+}
+
 int GetTypeByName(const char* name) {
     if (name == nullptr) {
         return ValueType::None;
@@ -389,7 +442,7 @@ bool CreateClassRecord(IKernel* kernel, int classId, const char* name, int cols,
 
 bool OnCreateClassFromXml(IKernel* kernel, int classId, const char* fileName) {
     TiXmlDocument document;
-    if (!LoadXmlDocument(document, ResourceFilePath(kernel, fileName))) {
+    if (!LoadXmlFile(document, ResourceFilePath(kernel, fileName))) {
         return false;
     }
     const TiXmlElement* root = document.FirstChildElement("Object");
@@ -403,7 +456,7 @@ bool OnCreateClassFromXml(IKernel* kernel, int classId, const char* fileName) {
 
 bool LoadObjectFromXml(IKernel* kernel, const ObjectId& object, const char* fileName) {
     TiXmlDocument document;
-    if (!LoadXmlDocument(document, ResourceFilePath(kernel, fileName))) {
+    if (!LoadXmlFile(document, ResourceFilePath(kernel, fileName))) {
         return false;
     }
     LoadObjectFromXmlElement(kernel, object, document.FirstChildElement("Object"));

@@ -9,6 +9,7 @@
 #include "IKernel.h"
 #include "ObjectId.h"
 
+class TiXmlDocument;
 class TiXmlElement;
 
 // Value type codes shared by class definitions, object data files, the object
@@ -82,3 +83,10 @@ bool LoadObjectFromXml(IKernel* kernel, const ObjectId& object, const char* file
 // the kernel and fill it from the nested element. Always true.
 bool LoadObjectFromXmlElement(IKernel* kernel, const ObjectId& object,
                               const TiXmlElement* element);
+
+// Reads an XML file as the loaders above do: regular files only, nesting
+// bounded (the parser recurses per level), and the text padded so that the
+// parser cannot read past it. False when the file is refused or does not
+// parse; the document's error text says why when the parser refused it, and
+// is empty when the file was refused before parsing.
+bool LoadXmlFile(TiXmlDocument& document, const std::string& path);

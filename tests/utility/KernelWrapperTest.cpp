@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -282,6 +286,43 @@ TEST(KernelWrapperClassFromXml, UnreadableFilesDeclareNothing) {
         EXPECT_THAT(kernel.calls, IsEmpty()) << c.file;
         EXPECT_THAT(kernel.diagnostics, IsEmpty()) << c.file;
     }
+}
+
+// The XML library recurses once per nesting level: a deeply nested file must
+// be refused before it is parsed, not overflow the stack.
+TEST(KernelWrapperClassFromXml, DeeplyNestedFilesAreRefused) {
+    char folder[] = "/tmp/kernelwrapper-nesting-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const auto nested = [](int levels, const std::string& open, const std::string& close) {
+        std::string text = "<Object><BaseProperties><Property Id=\"A\" Type=\"int\"/></BaseProperties>";
+        for (int i = 0; i < levels; ++i) text += open;
+        for (int i = 0; i < levels; ++i) text += close;
+        return text + "</Object>";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        {"deep.xml", nested(200000, "<a>", "</a>"), false},
+        // quoted '>' and "/>" do not hide an opening tag
+        {"quoted.xml", nested(200000, "<a v='/>'>", "</a>"), false},
+        {"at_limit.xml", nested(250, "<a>", "</a>"), true},
+        // siblings, comments and self-closing elements do not nest
+        {"flat.xml", nested(200000, "<a/><!-- <b> --><![CDATA[<c>]]>", ""), true},
+    };
+    for (const auto& c : cases) {
+        std::FILE* file = std::fopen((std::string(folder) + "/" + c.name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), file);
+        std::fclose(file);
+        DeclarationKernel kernel;
+        kernel.resourcePath = std::string(folder) + "/";
+        EXPECT_EQ(OnCreateClassFromXml(&kernel, 1, c.name), c.loads) << c.name;
+        EXPECT_EQ(kernel.calls.size(), c.loads ? 1u : 0u) << c.name;
+        std::remove((std::string(folder) + "/" + c.name).c_str());
+    }
+    rmdir(folder);
 }
 
 TEST(KernelWrapperClassFromXml, PathIsResourcePathFollowedByFileName) {

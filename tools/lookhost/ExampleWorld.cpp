@@ -31,11 +31,11 @@ std::string WhyUnreadable(const std::string& path) {
     if (::stat(path.c_str(), &info) != 0) return path + ": not found";
     if (!S_ISREG(info.st_mode)) return path + ": not a regular file";
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str(), TIXML_DEFAULT_ENCODING)) {
+    if (!LoadXmlFile(document, path) && document.Error()) {
         const std::string line = document.ErrorRow() > 0 ? "line " + std::to_string(document.ErrorRow()) + ": " : "";
         return path + ": not well-formed XML (" + line + document.ErrorDesc() + ")";
     }
-    return path + ": cannot be read";
+    return path + ": cannot be read (unreadable, or nested too deeply)";
 }
 
 std::string ResourcePath(Server& server, const char* file) { return server.GetResourcePath() + std::string(file); }
