@@ -3,5 +3,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-BUILD_DIR=$build bash "$root/scripts/build.sh" >/dev/null
+BUILD_DIR=$build BUILD_TARGET=lookhost bash "$root/scripts/build.sh" >/dev/null
 "$build/tools/lookhost" demo "$@"
