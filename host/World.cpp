@@ -96,16 +96,13 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     entry.toName = name;
     entry.toServer = server.Number();
     LogTraffic(std::move(entry));
-    // Stored messages are raised in the order they were stored; a handler
-    // may log the player out again, and what is left then waits.
-    std::vector<PlayerMessage> mail = std::move(player->mailbox);
-    player->mailbox.clear();
-    for (std::size_t i = 0; i < mail.size(); ++i) {
-        if (player->server == 0) {
-            for (; i < mail.size(); ++i) player->mailbox.push_back(std::move(mail[i]));
-            break;
-        }
-        RaiseOnPlayer(*player, mail[i]);
+    // Stored messages are raised in the order they were stored, each taken
+    // from the mailbox as it is raised: a handler may log the player out
+    // again, and what is left then waits ahead of what is stored meanwhile.
+    while (player->server != 0 && !player->mailbox.empty()) {
+        const PlayerMessage message = std::move(player->mailbox.front());
+        player->mailbox.erase(player->mailbox.begin());
+        RaiseOnPlayer(*player, message);
     }
     return id;
 }

@@ -271,6 +271,31 @@ TEST_F(WorldRoutes, MessageInFlightToAPlayerWhoLeaves) {
     EXPECT_EQ(g_arrivals.size(), 1u);
 }
 
+// Sends the player away again and stores a message for him meanwhile.
+constexpr int kLeave = 504;
+int OnLeave(IKernel* k, const ObjectId& self, const ObjectId&, const IVarList&) {
+    const std::u16string name = NameOf(k, self);
+    static_cast<Server*>(k)->GetWorld().Logout(name);
+    SendToName(k, ObjectId(), name, Message(kNote, u"meanwhile"));
+    return 1;
+}
+
+TEST_F(WorldRoutes, StoredMessagesKeepTheirOrderWhenALoginIsCutShort) {
+    ASSERT_TRUE(s2.AddClassEventCallback("player", kLeave, OnLeave, 3));
+    ASSERT_TRUE(SendToName(&s1, alice, u"Dave", Message(kLeave, u"Alice")));
+    ASSERT_TRUE(SendToName(&s1, alice, u"Dave", Message(kNote, u"Alice")));
+    ASSERT_FALSE(world.Login(u"Dave", s2).IsNull());
+    EXPECT_FALSE(world.IsOnline(u"Dave"));  // gone again while the first message ran
+    EXPECT_TRUE(g_arrivals.empty());
+    ASSERT_EQ(world.StoredCount(u"Dave"), 2u);
+
+    ASSERT_FALSE(world.Login(u"Dave", s1).IsNull());
+    std::vector<std::string> lists;
+    for (const Arrival& a : g_arrivals) lists.push_back(a.list);
+    EXPECT_EQ(lists, (std::vector<std::string>{"[503, w\"Alice\"]", "[503, w\"meanwhile\"]"}));
+    EXPECT_EQ(world.StoredCount(u"Dave"), 0u);
+}
+
 TEST_F(WorldRoutes, MovedPlayerKeepsObjectsUnderNewIds) {
     ASSERT_TRUE(s2.PutInt(bob, "Level", 7));
     const ObjectId box = s2.CreateChild(bob, Server::kContainerClass, u"EquipBox");
