@@ -189,6 +189,67 @@ TEST_F(Loader, ModuleNameTakenByAnotherLibraryIsRefused) {
     EXPECT_EQ(server.GetLogicModule(kSysInfoSystemName), server.StandInSysInfo());
 }
 
+// ---------------------------------------------------------------- broken libraries
+
+// True while the library at path is mapped into the process.
+bool IsMapped(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) return false;
+    dlclose(handle);
+    return true;
+}
+
+// The loader's refusals for real libraries opened with dlopen; a refused
+// library is closed again.
+TEST_F(Loader, BrokenLibrariesAreRefusedWithClearErrors) {
+    struct Case {
+        std::string path;
+        std::string error;  // after the path
+    };
+    const Case cases[] = {
+        {WrongVersionModule_PATH, ": interface version 0x20010012, the host expects 0x20010011"},
+        {NoCreatorsModule_PATH, ": the creator list is empty"},
+        {MissingEntryModule_PATH, ": no entry point QvGameLogic_GetModuleCreator"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Server server;
+        std::string error;
+        EXPECT_FALSE(server.LoadLibrary(c.path, error));
+        EXPECT_EQ(error, c.path + c.error);
+        EXPECT_TRUE(server.ModuleNames().empty());
+        ASSERT_FALSE(server.Log().empty());
+        EXPECT_EQ(server.Log().back().Format(), "host: " + error);
+        EXPECT_FALSE(IsMapped(c.path));
+    }
+}
+
+TEST_F(Loader, LibraryModuleWhoseInitFailsIsReportedAndUnloaded) {
+    const std::string path = FailingInitModule_PATH;
+    Server server;
+    std::string error;
+    ASSERT_TRUE(server.LoadLibrary(path, error)) << error;
+    EXPECT_EQ(server.ModuleNames(), (std::vector<std::string>{"FailingInitSystem"}));
+    EXPECT_TRUE(IsMapped(path));
+
+    const StartReport report = server.StartModules();
+    const ModuleStart* failing = report.Find("FailingInitSystem");
+    ASSERT_NE(failing, nullptr);
+    EXPECT_FALSE(failing->init);
+    EXPECT_FALSE(failing->afterInit);
+    std::vector<std::string> lines;
+    for (const LogLine& line : failing->initLines) lines.push_back(line.Format());
+    EXPECT_EQ(lines, (std::vector<std::string>{"trace: FailingInitSystem: missing resource",
+                                               "echo: FailingInitSystem: not started"}));
+    // No AfterInit: its line never appears.
+    EXPECT_EQ(server.TraceLines(), (std::vector<std::string>{"FailingInitSystem: missing resource"}));
+    EXPECT_EQ(server.Log().back().Format(), "host: module FailingInitSystem: Init failed");
+
+    server.ShutModules();
+    EXPECT_EQ(server.GetLogicModule("FailingInitSystem"), nullptr);
+    EXPECT_FALSE(IsMapped(path));
+}
+
 // ---------------------------------------------------------------- the look module
 
 TEST(LookModuleLoad, StartsWithTheStandInsAndRegistersItsCallbacks) {
