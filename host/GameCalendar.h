@@ -20,7 +20,7 @@ public:
 
     void Get(float& date, float& time) const;
 
-    // Decoding as the kernel offers it. The fractional part is dropped; a
+    // Decoding as the kernel offers it. A fraction is rounded down; a
     // value that is not a number or lies outside years 1 to 9999 decodes to
     // all zeros. A time value is taken modulo one day.
     static void DecodeDate(float date, int& year, int& month, int& day);
