@@ -62,10 +62,13 @@ const TypedValue* Record::Cell(int row, int col) const {
 }
 
 bool Record::SetCell(int row, int col, const TypedValue& value) {
-    if (row < 0 || row >= shape_.maxRows || ColType(col) != value.type || value.type == kTypeNone) {
+    // Only the row just past the end may be added: a bad row index must not
+    // make the record grow by millions of rows.
+    if (row < 0 || row > Rows() || row >= shape_.maxRows || ColType(col) != value.type ||
+        value.type == kTypeNone) {
         return false;
     }
-    while (Rows() <= row) rows_.push_back(EmptyRow(shape_));
+    if (row == Rows()) rows_.push_back(EmptyRow(shape_));
     rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = value;
     return true;
 }

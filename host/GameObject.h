@@ -92,9 +92,9 @@ public:
 
     // The cell, or null when row or col is out of range.
     const TypedValue* Cell(int row, int col) const;
-    // Sets a cell of the column's type. A row at or past the end first adds
-    // empty rows up to it, within the row limit; false on a wrong type, a
-    // column out of range, a negative row or a row past the limit.
+    // Sets a cell of the column's type. The row just past the end is added
+    // first, within the row limit; false on a wrong type, a column out of
+    // range, a negative row, a row further past the end or past the limit.
     bool SetCell(int row, int col, const TypedValue& value);
 
 private:

@@ -130,11 +130,17 @@ TEST_F(KernelObjects, RecordRowsInsertGrowAndStopAtTheLimit) {
     EXPECT_EQ(k.QueryRecordInt(weapon, "Gems", 1, 0), 10);
     EXPECT_EQ(k.QueryRecordInt(weapon, "Gems", 0, 0), 0);
 
-    // After a clear, setting a cell past the end adds the rows up to it.
+    // After a clear, a write just past the last row adds that row, so rows
+    // written 0..N-1 in order come back; a row further on is refused, so a
+    // bad row index cannot make the record grow.
     ASSERT_TRUE(k.ClearRecord(weapon, "Gems"));
     EXPECT_EQ(k.GetRecordRows(weapon, "Gems"), 0);
+    EXPECT_FALSE(k.SetRecordString(weapon, "Gems", 2, 1, "ruby"));
+    EXPECT_EQ(k.GetRecordRows(weapon, "Gems"), 0);
+    for (int row = 0; row < 3; ++row) ASSERT_TRUE(k.SetRecordInt(weapon, "Gems", row, 0, row)) << row;
     ASSERT_TRUE(k.SetRecordString(weapon, "Gems", 2, 1, "ruby"));
     EXPECT_EQ(k.GetRecordRows(weapon, "Gems"), 3);
+    EXPECT_EQ(k.QueryRecordInt(weapon, "Gems", 2, 0), 2);
     EXPECT_STREQ(k.QueryRecordString(weapon, "Gems", 2, 1), "ruby");
     EXPECT_STREQ(k.QueryRecordString(weapon, "Gems", 0, 1), "");
     ASSERT_TRUE(k.SetRecordWideStr(weapon, "Gems", 3, 2, u"last"));
@@ -145,9 +151,18 @@ TEST_F(KernelObjects, RecordRowsInsertGrowAndStopAtTheLimit) {
     EXPECT_FALSE(k.SetRecordInt(weapon, "Gems", 4, 0, 1));
     EXPECT_EQ(k.GetRecordRows(weapon, "Gems"), 4);
 
+    ASSERT_EQ(k.AddRecordRow(weapon, "Marks", -1), 0);
     ASSERT_TRUE(k.SetRecordObject(weapon, "Marks", 1, 0, bag));
     EXPECT_EQ(k.QueryRecordObject(weapon, "Marks", 1, 0), bag);
     EXPECT_TRUE(k.QueryRecordObject(weapon, "Marks", 0, 0).IsNull());
+
+    // A record whose limit is out of reach still grows one row at a time.
+    ASSERT_TRUE(k.AddClassRecord(classId, "Log", 1, 0x7FFFFFFF, false));
+    const ObjectId logged = k.CreateObject(bag, "Weapon");
+    for (int row : {1000, 1000000, 0x7FFFFFFE}) {
+        EXPECT_FALSE(k.SetRecordInt(logged, "Log", row, 0, 1)) << row;
+    }
+    EXPECT_EQ(k.GetRecordRows(logged, "Log"), 0);
 }
 
 TEST_F(KernelObjects, ChildrenAreWalkedInOrderAndFoundByName) {
