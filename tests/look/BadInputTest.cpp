@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ListBuilder.h"
 #include "LookWorld.h"
 
 namespace {
@@ -16,12 +17,6 @@ using Strings = std::vector<std::string>;
 const std::string kHugeName(10000, 'B');
 const std::u16string kHugeWideName(10000, u'B');
 const std::string kHugeId(10000, 'T');
-
-CVarList List(std::function<void(CVarList&)> fill) {
-    CVarList list;
-    fill(list);
-    return list;
-}
 
 class BadInputTest : public LookWorldTest {
 protected:

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "ListBuilder.h"
 #include "LookModuleHarness.h"
 
 namespace {
@@ -15,12 +16,6 @@ using Strings = std::vector<std::string>;
 
 const ObjectId kAlice(1, 1);
 const ObjectId kBob(2, 2);
-
-CVarList List(std::function<void(CVarList&)> fill) {
-    CVarList list;
-    fill(list);
-    return list;
-}
 
 // --- answers arriving at the asker go to the asker's own client
 

@@ -12,6 +12,7 @@
 
 #include <tinyxml.h>
 
+#include "ListBuilder.h"
 #include "LookModuleHarness.h"
 
 namespace {
@@ -20,12 +21,6 @@ using Strings = std::vector<std::string>;
 
 const ObjectId kAlice(1, 1);
 const ObjectId kBob(2, 2);
-
-CVarList List(std::function<void(CVarList&)> fill) {
-    CVarList list;
-    fill(list);
-    return list;
-}
 
 // --- the equipment answer, step by step
 
