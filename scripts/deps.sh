@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages the build needs, and any named as arguments,
+# when one is missing.
 set -euo pipefail
 
-packages=(cmake make g++ binutils libtinyxml-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake make g++ binutils libtinyxml-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
