@@ -222,10 +222,15 @@ unsigned GetDefaultCodePage() {
     return g_defaultCodePage.load(std::memory_order_relaxed);
 }
 
-int CodePageToUtf16(unsigned codePage, const char* src, int srcLen, char16_t* dst, int dstCap,
-                    CodePageStatus* status) {
+namespace {
+
+// The checks and set-up both directions share; step runs one ICU call.
+template <typename In, typename Out, typename Reset, typename Step>
+int ConvertIn(unsigned codePage, const In* src, int srcLen, Out* dst, int dstCap,
+              CodePageStatus* status, Reset reset, Step step) {
+    static const In kEmpty[1] = {0};
     if (src == nullptr && srcLen < 0) {
-        src = "";
+        src = kEmpty;
     }
     const long long srcLength = InputLength(src, srcLen);
     if (srcLength < 0 || dstCap < 0) {
@@ -239,33 +244,29 @@ int CodePageToUtf16(unsigned codePage, const char* src, int srcLen, char16_t* ds
     if (srcLength == 0) {
         return Succeed(status, 0);
     }
-    ucnv_resetToUnicode(cnv);
+    reset(cnv);
     return Convert(src, srcLength, dst, dstCap, status,
-                   [cnv](char16_t** out, char16_t* outEnd, const char** in, const char* inEnd, UErrorCode* err) {
-                       ucnv_toUnicode(cnv, out, outEnd, in, inEnd, nullptr, true, err);
+                   [cnv, step](Out** out, Out* outEnd, const In** in, const In* inEnd, UErrorCode* err) {
+                       step(cnv, out, outEnd, in, inEnd, err);
                    });
+}
+
+}  // namespace
+
+int CodePageToUtf16(unsigned codePage, const char* src, int srcLen, char16_t* dst, int dstCap,
+                    CodePageStatus* status) {
+    return ConvertIn(codePage, src, srcLen, dst, dstCap, status, ucnv_resetToUnicode,
+                     [](UConverter* cnv, char16_t** out, char16_t* outEnd, const char** in,
+                        const char* inEnd, UErrorCode* err) {
+                         ucnv_toUnicode(cnv, out, outEnd, in, inEnd, nullptr, true, err);
+                     });
 }
 
 int Utf16ToCodePage(unsigned codePage, const char16_t* src, int srcLen, char* dst, int dstCap,
                     CodePageStatus* status) {
-    if (src == nullptr && srcLen < 0) {
-        src = u"";
-    }
-    const long long srcLength = InputLength(src, srcLen);
-    if (srcLength < 0 || dstCap < 0) {
-        return Fail(status);
-    }
-    const ConverterLease lease(codePage);
-    UConverter* cnv = lease.get();
-    if (cnv == nullptr) {
-        return Fail(status);
-    }
-    if (srcLength == 0) {
-        return Succeed(status, 0);
-    }
-    ucnv_resetFromUnicode(cnv);
-    return Convert(src, srcLength, dst, dstCap, status,
-                   [cnv](char** out, char* outEnd, const char16_t** in, const char16_t* inEnd, UErrorCode* err) {
-                       ucnv_fromUnicode(cnv, out, outEnd, in, inEnd, nullptr, true, err);
-                   });
+    return ConvertIn(codePage, src, srcLen, dst, dstCap, status, ucnv_resetFromUnicode,
+                     [](UConverter* cnv, char** out, char* outEnd, const char16_t** in,
+                        const char16_t* inEnd, UErrorCode* err) {
+                         ucnv_fromUnicode(cnv, out, outEnd, in, inEnd, nullptr, true, err);
+                     });
 }
