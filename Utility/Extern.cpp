@@ -46,13 +46,13 @@ ObjectId ObjectIdFromText(const char* text) {
 void AddPropertyValue(IKernel* kernel, const ObjectId& object, const char* name, int type,
                       IVarList& list) {
     switch (type) {
-        case ValueType::Int: list.AddInt(kernel->QueryAttrInt(object, name)); break;
-        case ValueType::Float: list.AddFloat(kernel->QueryAttrFloat(object, name)); break;
-        case ValueType::String: list.AddString(OrEmpty(kernel->QueryAttrString(object, name))); break;
-        case ValueType::WideStr:
+        case kTypeInt: list.AddInt(kernel->QueryAttrInt(object, name)); break;
+        case kTypeFloat: list.AddFloat(kernel->QueryAttrFloat(object, name)); break;
+        case kTypeString: list.AddString(OrEmpty(kernel->QueryAttrString(object, name))); break;
+        case kTypeWideStr:
             list.AddWideStr(OrEmpty(kernel->QueryAttrWideStr(object, name)));
             break;
-        case ValueType::Object: list.AddObject(kernel->QueryAttrObject(object, name)); break;
+        case kTypeObject: list.AddObject(kernel->QueryAttrObject(object, name)); break;
         default: list.AddString(""); break;
     }
 }
@@ -60,13 +60,13 @@ void AddPropertyValue(IKernel* kernel, const ObjectId& object, const char* name,
 void AddDataValue(IKernel* kernel, const ObjectId& object, const char* name, int type,
                   IVarList& list) {
     switch (type) {
-        case ValueType::Int: list.AddInt(kernel->QueryDataInt(object, name)); break;
-        case ValueType::Float: list.AddFloat(kernel->QueryDataFloat(object, name)); break;
-        case ValueType::String: list.AddString(OrEmpty(kernel->QueryDataString(object, name))); break;
-        case ValueType::WideStr:
+        case kTypeInt: list.AddInt(kernel->QueryDataInt(object, name)); break;
+        case kTypeFloat: list.AddFloat(kernel->QueryDataFloat(object, name)); break;
+        case kTypeString: list.AddString(OrEmpty(kernel->QueryDataString(object, name))); break;
+        case kTypeWideStr:
             list.AddWideStr(OrEmpty(kernel->QueryDataWideStr(object, name)));
             break;
-        case ValueType::Object: list.AddObject(kernel->QueryDataObject(object, name)); break;
+        case kTypeObject: list.AddObject(kernel->QueryDataObject(object, name)); break;
         default: list.AddString(""); break;
     }
 }
@@ -74,15 +74,15 @@ void AddDataValue(IKernel* kernel, const ObjectId& object, const char* name, int
 void AddCellValue(IKernel* kernel, const ObjectId& object, const char* name, int row, int col,
                   int type, bool withObjects, IVarList& list) {
     switch (type) {
-        case ValueType::Int: list.AddInt(kernel->QueryRecordInt(object, name, row, col)); break;
-        case ValueType::Float: list.AddFloat(kernel->QueryRecordFloat(object, name, row, col)); break;
-        case ValueType::String:
+        case kTypeInt: list.AddInt(kernel->QueryRecordInt(object, name, row, col)); break;
+        case kTypeFloat: list.AddFloat(kernel->QueryRecordFloat(object, name, row, col)); break;
+        case kTypeString:
             list.AddString(OrEmpty(kernel->QueryRecordString(object, name, row, col)));
             break;
-        case ValueType::WideStr:
+        case kTypeWideStr:
             list.AddWideStr(OrEmpty(kernel->QueryRecordWideStr(object, name, row, col)));
             break;
-        case ValueType::Object:
+        case kTypeObject:
             if (withObjects) {
                 list.AddObject(kernel->QueryRecordObject(object, name, row, col));
             } else {
@@ -111,7 +111,7 @@ void SaveProperties(IKernel* kernel, const ObjectId& object, IVarList& list, boo
             continue;
         }
         const int type = kernel->GetAttrType(object, name);
-        if (type == ValueType::Object && !withObjects) {
+        if (type == kTypeObject && !withObjects) {
             continue;
         }
         list.AddString(name);
@@ -129,7 +129,7 @@ void SaveData(IKernel* kernel, const ObjectId& object, IVarList& list, bool with
     for (std::size_t i = 0; i < names.GetCount(); ++i) {
         const char* name = OrEmpty(names.GetString(i));
         const int type = kernel->GetDataType(object, name);
-        if (type == ValueType::Object && !withObjects) {
+        if (type == kTypeObject && !withObjects) {
             continue;
         }
         list.AddInt(type);
@@ -201,13 +201,13 @@ private:
 void RestoreProperty(IKernel* kernel, const ObjectId& object, const char* name,
                      const IVarList& list, std::size_t at) {
     switch (kernel->GetAttrType(object, name)) {
-        case ValueType::Int: kernel->SetAttrInt(object, name, list.GetInt(at)); break;
-        case ValueType::Float: kernel->SetAttrFloat(object, name, list.GetFloat(at)); break;
-        case ValueType::String: kernel->SetAttrString(object, name, OrEmpty(list.GetString(at))); break;
-        case ValueType::WideStr:
+        case kTypeInt: kernel->SetAttrInt(object, name, list.GetInt(at)); break;
+        case kTypeFloat: kernel->SetAttrFloat(object, name, list.GetFloat(at)); break;
+        case kTypeString: kernel->SetAttrString(object, name, OrEmpty(list.GetString(at))); break;
+        case kTypeWideStr:
             kernel->SetAttrWideStr(object, name, OrEmpty(list.GetWideStr(at)));
             break;
-        case ValueType::Object: kernel->SetAttrObject(object, name, list.GetObject(at)); break;
+        case kTypeObject: kernel->SetAttrObject(object, name, list.GetObject(at)); break;
         default: break;
     }
 }
@@ -215,13 +215,13 @@ void RestoreProperty(IKernel* kernel, const ObjectId& object, const char* name,
 void RestoreData(IKernel* kernel, const ObjectId& object, const char* name, int type,
                  const IVarList& list, std::size_t at) {
     switch (type) {
-        case ValueType::Int: kernel->SetDataInt(object, name, list.GetInt(at)); break;
-        case ValueType::Float: kernel->SetDataFloat(object, name, list.GetFloat(at)); break;
-        case ValueType::String: kernel->SetDataString(object, name, OrEmpty(list.GetString(at))); break;
-        case ValueType::WideStr:
+        case kTypeInt: kernel->SetDataInt(object, name, list.GetInt(at)); break;
+        case kTypeFloat: kernel->SetDataFloat(object, name, list.GetFloat(at)); break;
+        case kTypeString: kernel->SetDataString(object, name, OrEmpty(list.GetString(at))); break;
+        case kTypeWideStr:
             kernel->SetDataWideStr(object, name, OrEmpty(list.GetWideStr(at)));
             break;
-        case ValueType::Object: kernel->SetDataObject(object, name, list.GetObject(at)); break;
+        case kTypeObject: kernel->SetDataObject(object, name, list.GetObject(at)); break;
         default: break;
     }
 }
@@ -229,15 +229,15 @@ void RestoreData(IKernel* kernel, const ObjectId& object, const char* name, int 
 void RestoreCell(IKernel* kernel, const ObjectId& object, const char* name, int row, int col,
                  int type, const IVarList& list, std::size_t at) {
     switch (type) {
-        case ValueType::Int: kernel->SetRecordInt(object, name, row, col, list.GetInt(at)); break;
-        case ValueType::Float: kernel->SetRecordFloat(object, name, row, col, list.GetFloat(at)); break;
-        case ValueType::String:
+        case kTypeInt: kernel->SetRecordInt(object, name, row, col, list.GetInt(at)); break;
+        case kTypeFloat: kernel->SetRecordFloat(object, name, row, col, list.GetFloat(at)); break;
+        case kTypeString:
             kernel->SetRecordString(object, name, row, col, OrEmpty(list.GetString(at)));
             break;
-        case ValueType::WideStr:
+        case kTypeWideStr:
             kernel->SetRecordWideStr(object, name, row, col, OrEmpty(list.GetWideStr(at)));
             break;
-        case ValueType::Object:
+        case kTypeObject:
             kernel->SetRecordObject(object, name, row, col, list.GetObject(at));
             break;
         default: break;
@@ -359,15 +359,15 @@ bool CheckAttr(IKernel* kernel, const ObjectId& object, const char* name, const 
     }
     text = OrEmpty(text);
     switch (kernel->GetAttrType(object, name)) {
-        case ValueType::Int: return CompareInt(kernel->QueryAttrInt(object, name), StringToInt(text), op);
-        case ValueType::Float:
+        case kTypeInt: return CompareInt(kernel->QueryAttrInt(object, name), StringToInt(text), op);
+        case kTypeFloat:
             return CompareFloat(kernel->QueryAttrFloat(object, name), StringToFloat(text), op);
-        case ValueType::String: return CompareString(kernel->QueryAttrString(object, name), text, op);
-        case ValueType::WideStr: {
+        case kTypeString: return CompareString(kernel->QueryAttrString(object, name), text, op);
+        case kTypeWideStr: {
             const std::u16string value = ToWideText(text, 0);
             return CompareWideString(kernel->QueryAttrWideStr(object, name), value.c_str(), op);
         }
-        case ValueType::Object:
+        case kTypeObject:
             return kernel->QueryAttrObject(object, name) == ObjectIdFromText(text);
         default: return false;
     }
@@ -379,22 +379,22 @@ bool CompareAttrs(IKernel* kernel, const ObjectId& first, const ObjectId& second
         return false;
     }
     switch (kernel->GetAttrType(first, name)) {
-        case ValueType::Int:
+        case kTypeInt:
             return CompareInt(kernel->QueryAttrInt(first, name), kernel->QueryAttrInt(second, name),
                               op);
-        case ValueType::Float:
+        case kTypeFloat:
             return CompareFloat(kernel->QueryAttrFloat(first, name),
                                 kernel->QueryAttrFloat(second, name), op);
-        case ValueType::String: {
+        case kTypeString: {
             // The kernel's text stays valid only until its next call: copy the first.
             const std::string a = OrEmpty(kernel->QueryAttrString(first, name));
             return CompareString(a.c_str(), kernel->QueryAttrString(second, name), op);
         }
-        case ValueType::WideStr: {
+        case kTypeWideStr: {
             const std::u16string a = OrEmpty(kernel->QueryAttrWideStr(first, name));
             return CompareWideString(a.c_str(), kernel->QueryAttrWideStr(second, name), op);
         }
-        case ValueType::Object:
+        case kTypeObject:
             return kernel->QueryAttrObject(first, name) == kernel->QueryAttrObject(second, name);
         default: return false;
     }
@@ -407,7 +407,7 @@ bool ChangeAttr(IKernel* kernel, const ObjectId& object, const char* name, const
     }
     text = OrEmpty(text);
     switch (kernel->GetAttrType(object, name)) {
-        case ValueType::Int: {
+        case kTypeInt: {
             std::int32_t value = kernel->QueryAttrInt(object, name);
             if (!ApplyIntOperator(value, StringToInt(text), op)) {
                 return false;
@@ -415,7 +415,7 @@ bool ChangeAttr(IKernel* kernel, const ObjectId& object, const char* name, const
             kernel->SetAttrInt(object, name, value);
             return true;
         }
-        case ValueType::Float: {
+        case kTypeFloat: {
             float value = kernel->QueryAttrFloat(object, name);
             if (!ApplyFloatOperator(value, StringToFloat(text), op)) {
                 return false;
@@ -423,7 +423,7 @@ bool ChangeAttr(IKernel* kernel, const ObjectId& object, const char* name, const
             kernel->SetAttrFloat(object, name, value);
             return true;
         }
-        case ValueType::String: {
+        case kTypeString: {
             std::string value;
             if (IsOperator(op, '+')) {
                 value = std::string(OrEmpty(kernel->QueryAttrString(object, name))) + text;
@@ -435,7 +435,7 @@ bool ChangeAttr(IKernel* kernel, const ObjectId& object, const char* name, const
             kernel->SetAttrString(object, name, value.c_str());
             return true;
         }
-        case ValueType::WideStr: {
+        case kTypeWideStr: {
             std::u16string value;
             if (IsOperator(op, '+')) {
                 value = std::u16string(OrEmpty(kernel->QueryAttrWideStr(object, name))) +
@@ -448,7 +448,7 @@ bool ChangeAttr(IKernel* kernel, const ObjectId& object, const char* name, const
             kernel->SetAttrWideStr(object, name, value.c_str());
             return true;
         }
-        case ValueType::Object:
+        case kTypeObject:
             if (!IsOperator(op, '=')) {
                 return false;
             }

@@ -139,13 +139,13 @@ void LoadProperties(IKernel* kernel, const ObjectId& object, const TiXmlElement*
             continue;
         }
         switch (kernel->GetAttrType(object, name)) {
-            case ValueType::Int: kernel->SetAttrInt(object, name, StringToInt(text)); break;
-            case ValueType::Float: kernel->SetAttrFloat(object, name, StringToFloat(text)); break;
-            case ValueType::String: kernel->SetAttrString(object, name, text); break;
-            case ValueType::WideStr:
+            case kTypeInt: kernel->SetAttrInt(object, name, StringToInt(text)); break;
+            case kTypeFloat: kernel->SetAttrFloat(object, name, StringToFloat(text)); break;
+            case kTypeString: kernel->SetAttrString(object, name, text); break;
+            case kTypeWideStr:
                 kernel->SetAttrWideStr(object, name, ToWideText(text, 0).c_str());
                 break;
-            case ValueType::Object: {
+            case kTypeObject: {
                 const ObjectId created = kernel->CreateObject(object, text);
                 LoadObjectFromXmlElement(kernel, created, property);
                 kernel->SetAttrObject(object, name, created);
@@ -163,15 +163,15 @@ void LoadRow(IKernel* kernel, const ObjectId& object, const char* name, int row,
          column = column->NextSiblingElement("Column"), ++col) {
         const char* text = OrEmpty(column->Attribute("Value"));
         switch (kernel->GetRecordColType(object, name, col)) {
-            case ValueType::Int: kernel->SetRecordInt(object, name, row, col, StringToInt(text)); break;
-            case ValueType::Float:
+            case kTypeInt: kernel->SetRecordInt(object, name, row, col, StringToInt(text)); break;
+            case kTypeFloat:
                 kernel->SetRecordFloat(object, name, row, col, StringToFloat(text));
                 break;
-            case ValueType::String: kernel->SetRecordString(object, name, row, col, text); break;
-            case ValueType::WideStr:
+            case kTypeString: kernel->SetRecordString(object, name, row, col, text); break;
+            case kTypeWideStr:
                 kernel->SetRecordWideStr(object, name, row, col, ToWideText(text, 0).c_str());
                 break;
-            case ValueType::Object: {
+            case kTypeObject: {
                 const ObjectId created = kernel->CreateObject(object, text);
                 if (!created.IsNull()) {
                     LoadObjectFromXmlElement(kernel, created, column);
@@ -288,31 +288,31 @@ bool LoadXmlFile(TiXmlDocument& document, const std::string& path) {
 
 int GetTypeByName(const char* name) {
     if (name == nullptr) {
-        return ValueType::None;
+        return kTypeNone;
     }
     static const struct {
         const char* name;
         int type;
     } kNames[] = {
-        {"int", ValueType::Int},        {"byte", ValueType::Int},       {"word", ValueType::Int},
-        {"dword", ValueType::Int},      {"float", ValueType::Float},    {"string", ValueType::String},
-        {"wstring", ValueType::WideStr}, {"object", ValueType::Object}, {"bool", ValueType::Bool},
+        {"int", kTypeInt},        {"byte", kTypeInt},       {"word", kTypeInt},
+        {"dword", kTypeInt},      {"float", kTypeFloat},    {"string", kTypeString},
+        {"wstring", kTypeWideStr}, {"object", kTypeObject}, {"bool", kTypeBool},
     };
     for (const auto& entry : kNames) {
         if (EqualsIgnoreAsciiCase(name, entry.name)) {
             return entry.type;
         }
     }
-    return ValueType::None;
+    return kTypeNone;
 }
 
 const char* GetTypeStoreName(int type) {
     switch (type) {
-        case ValueType::Int: return "DWORD";
-        case ValueType::Float: return "FLOAT";
-        case ValueType::String: return "LONGSTR";
-        case ValueType::WideStr: return "WIDESTR";
-        case ValueType::Object: return "OBJECT";
+        case kTypeInt: return "DWORD";
+        case kTypeFloat: return "FLOAT";
+        case kTypeString: return "LONGSTR";
+        case kTypeWideStr: return "WIDESTR";
+        case kTypeObject: return "OBJECT";
         default: return "";
     }
 }
@@ -326,15 +326,15 @@ bool SetAttrByInt(IKernel* kernel, const ObjectId& object, const char* name, std
         return false;
     }
     switch (kernel->GetAttrType(object, name)) {
-        case ValueType::Int: kernel->SetAttrInt(object, name, value); break;
-        case ValueType::Float: kernel->SetAttrFloat(object, name, static_cast<float>(value)); break;
+        case kTypeInt: kernel->SetAttrInt(object, name, value); break;
+        case kTypeFloat: kernel->SetAttrFloat(object, name, static_cast<float>(value)); break;
         default: break;
     }
     return true;
 }
 
 bool SetAttrByFloat(IKernel* kernel, const ObjectId& object, const char* name, float value) {
-    if (!kernel->FindAttr(object, name) || kernel->GetAttrType(object, name) != ValueType::Float) {
+    if (!kernel->FindAttr(object, name) || kernel->GetAttrType(object, name) != kTypeFloat) {
         return false;
     }
     kernel->SetAttrFloat(object, name, value);
@@ -343,7 +343,7 @@ bool SetAttrByFloat(IKernel* kernel, const ObjectId& object, const char* name, f
 
 bool SetAttrByObject(IKernel* kernel, const ObjectId& object, const char* name,
                      const ObjectId& value) {
-    if (!kernel->FindAttr(object, name) || kernel->GetAttrType(object, name) != ValueType::Object) {
+    if (!kernel->FindAttr(object, name) || kernel->GetAttrType(object, name) != kTypeObject) {
         return false;
     }
     kernel->SetAttrObject(object, name, value);
@@ -356,10 +356,10 @@ bool SetAttrFromText(IKernel* kernel, const ObjectId& object, const char* name, 
     }
     text = OrEmpty(text);
     switch (kernel->GetAttrType(object, name)) {
-        case ValueType::Int: kernel->SetAttrInt(object, name, StringToInt(text)); return true;
-        case ValueType::Float: kernel->SetAttrFloat(object, name, StringToFloat(text)); return true;
-        case ValueType::String: kernel->SetAttrString(object, name, text); return true;
-        case ValueType::WideStr:
+        case kTypeInt: kernel->SetAttrInt(object, name, StringToInt(text)); return true;
+        case kTypeFloat: kernel->SetAttrFloat(object, name, StringToFloat(text)); return true;
+        case kTypeString: kernel->SetAttrString(object, name, text); return true;
+        case kTypeWideStr:
             kernel->SetAttrWideStr(object, name, ToWideText(text, 0).c_str());
             return true;
         default: return false;
@@ -375,12 +375,12 @@ bool SetAttrFromWideText(IKernel* kernel, const ObjectId& object, const char* na
         text = u"";
     }
     switch (kernel->GetAttrType(object, name)) {
-        case ValueType::Int: kernel->SetAttrInt(object, name, WideToInt(text)); return true;
-        case ValueType::Float: kernel->SetAttrFloat(object, name, WideToFloat(text)); return true;
-        case ValueType::String:
+        case kTypeInt: kernel->SetAttrInt(object, name, WideToInt(text)); return true;
+        case kTypeFloat: kernel->SetAttrFloat(object, name, WideToFloat(text)); return true;
+        case kTypeString:
             kernel->SetAttrString(object, name, ToNarrowText(text, 0).c_str());
             return true;
-        case ValueType::WideStr: kernel->SetAttrWideStr(object, name, text); return true;
+        case kTypeWideStr: kernel->SetAttrWideStr(object, name, text); return true;
         default: return false;
     }
 }
@@ -390,10 +390,10 @@ std::string GetAttrAsText(IKernel* kernel, const ObjectId& object, const char* n
         return std::string();
     }
     switch (kernel->GetAttrType(object, name)) {
-        case ValueType::Int: return FormatInt(kernel->QueryAttrInt(object, name));
-        case ValueType::Float: return FormatFloat(kernel->QueryAttrFloat(object, name), 0);
-        case ValueType::String: return OrEmpty(kernel->QueryAttrString(object, name));
-        case ValueType::WideStr: return ToNarrowText(kernel->QueryAttrWideStr(object, name), 0);
+        case kTypeInt: return FormatInt(kernel->QueryAttrInt(object, name));
+        case kTypeFloat: return FormatFloat(kernel->QueryAttrFloat(object, name), 0);
+        case kTypeString: return OrEmpty(kernel->QueryAttrString(object, name));
+        case kTypeWideStr: return ToNarrowText(kernel->QueryAttrWideStr(object, name), 0);
         default: return std::string();
     }
 }

@@ -8,21 +8,10 @@
 
 #include "IKernel.h"
 #include "ObjectId.h"
+#include "TypeCodes.h"
 
 class TiXmlDocument;
 class TiXmlElement;
-
-// Value type codes shared by class definitions, object data files, the object
-// state list and the kernel's type queries.
-namespace ValueType {
-constexpr int None = 0;
-constexpr int Bool = 1;
-constexpr int Int = 2;
-constexpr int Float = 3;
-constexpr int String = 4;
-constexpr int WideStr = 5;
-constexpr int Object = 6;
-}  // namespace ValueType
 
 // ---- Type names -------------------------------------------------------------
 // "int", "byte", "word", "dword" -> 2, "float" -> 3, "string" -> 4,

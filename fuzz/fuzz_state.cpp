@@ -30,20 +30,20 @@ const char16_t* const kWideNames[] = {u"Alice", u"", u"\u4e2d\u6587", u"Level"};
 
 ObjectId MakeObject(Server& server) {
     const int id = server.DeclareClass("Stateful");
-    server.AddClassProperty(id, "Level", ValueType::Int, true, "");
-    server.AddClassProperty(id, "Speed", ValueType::Float, true, "");
-    server.AddClassProperty(id, "Tag", ValueType::String, true, "");
-    server.AddClassProperty(id, "Name", ValueType::WideStr, true, "");
-    server.AddClassProperty(id, "Owner", ValueType::Object, true, "");
-    server.AddClassProperty(id, "Secret", ValueType::Int, false, "");  // not saved
+    server.AddClassProperty(id, "Level", kTypeInt, true, "");
+    server.AddClassProperty(id, "Speed", kTypeFloat, true, "");
+    server.AddClassProperty(id, "Tag", kTypeString, true, "");
+    server.AddClassProperty(id, "Name", kTypeWideStr, true, "");
+    server.AddClassProperty(id, "Owner", kTypeObject, true, "");
+    server.AddClassProperty(id, "Secret", kTypeInt, false, "");  // not saved
     server.AddClassRecord(id, "Bag", 5, 16, true);
-    const int types[] = {ValueType::Int, ValueType::Float, ValueType::String, ValueType::WideStr,
-                         ValueType::Object};
+    const int types[] = {kTypeInt, kTypeFloat, kTypeString, kTypeWideStr,
+                         kTypeObject};
     for (int col = 0; col < 5; ++col) server.SetClassRecordColType(id, "Bag", col, types[col]);
     server.AddClassRecord(id, "Grid", 2, 4, false);  // int columns, not saved
     const ObjectId object = server.CreateChild(ObjectId(), "Stateful");
-    server.AddData(object, "Gold", ValueType::Int);
-    server.AddData(object, "Note", ValueType::WideStr);
+    server.AddData(object, "Gold", kTypeInt);
+    server.AddData(object, "Note", kTypeWideStr);
     return object;
 }
 

@@ -23,14 +23,14 @@ constexpr const char* kFileName = "object.xml";
 // object is of this class again, and a record with a column of each type.
 int DeclareKnownClass(Server& server) {
     const int id = server.DeclareClass("Known");
-    server.AddClassProperty(id, "Level", ValueType::Int, true, "");
-    server.AddClassProperty(id, "Speed", ValueType::Float, true, "");
-    server.AddClassProperty(id, "Tag", ValueType::String, true, "");
-    server.AddClassProperty(id, "Name", ValueType::WideStr, true, "");
-    server.AddClassProperty(id, "Child", ValueType::Object, true, "");
+    server.AddClassProperty(id, "Level", kTypeInt, true, "");
+    server.AddClassProperty(id, "Speed", kTypeFloat, true, "");
+    server.AddClassProperty(id, "Tag", kTypeString, true, "");
+    server.AddClassProperty(id, "Name", kTypeWideStr, true, "");
+    server.AddClassProperty(id, "Child", kTypeObject, true, "");
     server.AddClassRecord(id, "Table", 5, 8, true);
-    const int types[] = {ValueType::Int, ValueType::Float, ValueType::String, ValueType::WideStr,
-                         ValueType::Object};
+    const int types[] = {kTypeInt, kTypeFloat, kTypeString, kTypeWideStr,
+                         kTypeObject};
     for (int col = 0; col < 5; ++col) server.SetClassRecordColType(id, "Table", col, types[col]);
     return id;
 }

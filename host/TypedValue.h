@@ -6,19 +6,9 @@
 #include <string>
 
 #include "ObjectId.h"
+#include "TypeCodes.h"
 
 class IVarList;
-
-// Value type codes shared with the kernel interface.
-enum HostTypeCode : int {
-    kTypeNone = 0,
-    kTypeBool = 1,  // known to class files; a kernel value never has it
-    kTypeInt = 2,
-    kTypeFloat = 3,
-    kTypeString = 4,
-    kTypeWideStr = 5,
-    kTypeObject = 6,
-};
 
 // True for the codes a property, data entry or record column may have (2 to 6).
 bool IsValueType(int type);
