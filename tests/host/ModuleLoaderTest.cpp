@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -309,16 +310,23 @@ TEST(LookModuleLoad, MissingSiblingFailsInitWithTheModulesOwnLines) {
     }
 }
 
+// Loads the look module, with the stand-ins, into each of the servers.
+void StartLookOn(std::initializer_list<Server*> servers) {
+    for (Server* s : servers) {
+        s->InstallStandIns();
+        std::string error;
+        ASSERT_TRUE(s->LoadLibrary(LOOK_MODULE_PATH, error)) << error;
+        ASSERT_TRUE(s->StartModules().AllStarted());
+    }
+}
+
 TEST(LookModuleLoad, EachServerGetsItsOwnModule) {
     World world;
     Server& s1 = world.AddServer();
     Server& s2 = world.AddServer();
+    StartLookOn({&s1, &s2});
+    ASSERT_FALSE(HasFatalFailure());
     std::string error;
-    for (Server* s : {&s1, &s2}) {
-        s->InstallStandIns();
-        ASSERT_TRUE(s->LoadLibrary(LOOK_MODULE_PATH, error)) << error;
-        ASSERT_TRUE(s->StartModules().AllStarted());
-    }
     ASSERT_NE(s1.GetLogicModule("LookSystem"), nullptr);
     EXPECT_NE(s1.GetLogicModule("LookSystem"), s2.GetLogicModule("LookSystem"));
     // A second load into the same server meets its own module name.
@@ -332,12 +340,8 @@ TEST(LookModuleLoad, EquipmentLookCrossesServers) {
     World world;
     Server& s1 = world.AddServer();
     Server& s2 = world.AddServer();
-    std::string error;
-    for (Server* s : {&s1, &s2}) {
-        s->InstallStandIns();
-        ASSERT_TRUE(s->LoadLibrary(LOOK_MODULE_PATH, error)) << error;
-        ASSERT_TRUE(s->StartModules().AllStarted());
-    }
+    StartLookOn({&s1, &s2});
+    ASSERT_FALSE(HasFatalFailure());
     const ObjectId alice = s1.CreatePlayer(u"Alice");
     const ObjectId bob = s2.CreatePlayer(u"Bob");
     const ObjectId box = s2.CreateChild(bob, Server::kContainerClass, u"EquipBox");
