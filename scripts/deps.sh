@@ -3,7 +3,8 @@
 # when one is missing.
 set -euo pipefail
 
-packages=(cmake make g++ binutils libtinyxml-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev "$@")
+packages=(cmake make g++ binutils pkg-config libtinyxml-dev libicu-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libinih-dev libboost-dev libabsl-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
