@@ -13,6 +13,7 @@
 
 #include "LookWorld.h"
 #include "TextConversion.h"
+#include "look/LookProtocol.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
     const CVarList& Look() {
         world.ClearInboxes();
         CVarList request;
-        request << 20010 << u"Bob";
+        request << look::kClientLookEquips << u"Bob";
         ClientSends(one, alice, request);
         const std::vector<CVarList>& inbox = world.ClientInbox(u"Alice");
         static const CVarList kNothing;
