@@ -199,6 +199,7 @@ TEST_F(ModuleFrameTest, UnloadsAfterAnAnswerThatConvertedText) {
         EXPECT_EQ(answer[0], "i:136");
         EXPECT_EQ(answer[1], "w:Bob");
         EXPECT_EQ(answer[2].rfind("w:<Player><Properties ", 0), 0u) << answer[2];
+        EXPECT_EQ(XmlWellFormednessError(kernel.playerMessages[0].message.GetWideStr(2)), "") << answer[2];
     }
     EXPECT_TRUE(library.Close()) << "the library stays mapped after dlclose";
 }

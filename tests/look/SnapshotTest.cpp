@@ -171,6 +171,7 @@ struct CastleNameCase {
     const char* name;
     std::u16string castle;
     std::string printed;  // how the attribute appears in the text
+    std::u16string shown = u"";  // what a client reads back; empty: the castle name itself
 };
 
 void PrintTo(const CastleNameCase& c, std::ostream* os) { *os << c.name; }
@@ -182,12 +183,13 @@ TEST_P(CastleNameTest, IsEscapedAndReadsBack) {
     two.PutWideStr(bob, "CastleName", c.castle);
     const std::string text = SnapshotBytes();
     EXPECT_NE(text.find(c.printed), std::string::npos) << text;
+    EXPECT_EQ(XmlWellFormednessError(ToWideText(text, 0)), "") << text;
 
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     ASSERT_FALSE(document.Error()) << document.ErrorDesc();
     EXPECT_EQ(ToWideText(document.RootElement()->FirstChildElement("Castle")->Attribute("CastleName"), 0),
-              c.castle);
+              c.shown.empty() ? c.castle : c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
         CastleNameCase{"AngleBracketsAndApostrophe", u"<Bob's>", "CastleName=\"&lt;Bob&apos;s&gt;\""},
         CastleNameCase{"DoubleQuoteSwitchesToSingleQuotes", u"The \"Keep\"",
                        "CastleName='The &quot;Keep&quot;'"},
-        CastleNameCase{"ControlCharacter", u"a\tb", "CastleName=\"a&#x09;b\""},
+        CastleNameCase{"TabLineFeedAndReturnAsReferences", u"a\tb\nc\rd",
+                       "CastleName=\"a&#x09;b&#x0A;c&#x0D;d\""},
+        CastleNameCase{"NoncharacterAndLoneSurrogate", std::u16string{u'a', 0xFFFF, u'b', 0xD800, u'c'},
+                       "CastleName=\"a?b?c\"", u"a?b?c"},
         CastleNameCase{"HighBytesUnchanged", u"\u57ce\u5821 \u20ac", "CastleName=\"\xb3\xc7\xb1\xa4 \x80\""}),
     [](const ::testing::TestParamInfo<CastleNameCase>& info) { return info.param.name; });
 
