@@ -1,4 +1,5 @@
 // The XML snapshot of a looked player that travels in the equipment answer.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -63,6 +64,25 @@ int TruncateTowardZero(float value) {
     return static_cast<int>(value);
 }
 
+// XML forbids control characters other than tab, line feed and carriage
+// return, even written as references, so a strict client would refuse the
+// whole snapshot over one castle name. They show as "?", as characters the
+// code page cannot carry do.
+bool IsForbiddenInXml(char16_t c) { return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; }
+
+std::string CastleNameText(const char16_t* name) {
+    if (name == nullptr) {
+        return std::string();
+    }
+    const char16_t* end = name + std::char_traits<char16_t>::length(name);
+    if (std::find_if(name, end, IsForbiddenInXml) == end) {
+        return ToNarrowText(name, 0);
+    }
+    std::u16string cleaned(name, end);
+    std::replace_if(cleaned.begin(), cleaned.end(), IsForbiddenInXml, u'?');
+    return ToNarrowText(cleaned, 0);
+}
+
 void AddLifeSkills(IKernel* kernel, const ObjectId& player, TiXmlElement& lifeSkill) {
     const ObjectId container = kernel->GetChild(player, u"LifeSkillContainer");
     if (!kernel->Exists(container)) {
@@ -103,7 +123,7 @@ bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& t
     root.InsertEndChild(lifeSkill);
 
     TiXmlElement castle("Castle");
-    const std::string castleName = ToNarrowText(kernel->QueryAttrWideStr(player, "CastleName"), 0);
+    const std::string castleName = CastleNameText(kernel->QueryAttrWideStr(player, "CastleName"));
     castle.SetAttribute("CastleName", castleName.c_str());
     for (const CastleRow& row : kCastleRows) {
         castle.SetAttribute(row.attribute, kernel->QueryAttrInt(player, row.property));

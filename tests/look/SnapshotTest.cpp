@@ -201,6 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "CastleName='The &quot;Keep&quot;'"},
         CastleNameCase{"TabLineFeedAndReturnAsReferences", u"a\tb\nc\rd",
                        "CastleName=\"a&#x09;b&#x0A;c&#x0D;d\""},
+        // XML forbids the other control characters even as references: a
+        // strict client would refuse the whole snapshot. They show as "?",
+        // like characters the code page lacks.
+        CastleNameCase{"ForbiddenControlCharacters", u"a\x01" u"b\x08\x0B\x0C\x0E\x1F\x7F",
+                       "CastleName=\"a?b?????\x7F\"", u"a?b?????\x7F"},
         CastleNameCase{"NoncharacterAndLoneSurrogate", std::u16string{u'a', 0xFFFF, u'b', 0xD800, u'c'},
                        "CastleName=\"a?b?c\"", u"a?b?c"},
         CastleNameCase{"HighBytesUnchanged", u"\u57ce\u5821 \u20ac", "CastleName=\"\xb3\xc7\xb1\xa4 \x80\""}),
