@@ -83,6 +83,13 @@ std::string CastleNameText(const char16_t* name) {
     return ToNarrowText(cleaned, 0);
 }
 
+// A new element linked at the end of parent's children; parent owns it.
+TiXmlElement* AddElement(TiXmlNode& parent, const char* name) {
+    TiXmlElement* element = new TiXmlElement(name);
+    parent.LinkEndChild(element);
+    return element;
+}
+
 void AddLifeSkills(IKernel* kernel, const ObjectId& player, TiXmlElement& lifeSkill) {
     const ObjectId container = kernel->GetChild(player, u"LifeSkillContainer");
     if (!kernel->Exists(container)) {
@@ -108,31 +115,30 @@ void AddLifeSkills(IKernel* kernel, const ObjectId& player, TiXmlElement& lifeSk
 }  // namespace
 
 bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& text) {
-    TiXmlElement root("Player");
+    // The document owns every element from its creation on: an allocation
+    // that fails half-way frees all of them with it.
+    TiXmlDocument document;
+    TiXmlElement* root = AddElement(document, "Player");
 
-    TiXmlElement properties("Properties");
+    TiXmlElement* properties = AddElement(*root, "Properties");
     for (const PropertyRow& row : kPropertyRows) {
         const int value = row.isFloat ? TruncateTowardZero(kernel->QueryAttrFloat(player, row.name))
                                       : kernel->QueryAttrInt(player, row.name);
-        properties.SetAttribute(row.name, value);
+        properties->SetAttribute(row.name, value);
     }
-    root.InsertEndChild(properties);
 
-    TiXmlElement lifeSkill("LifeSkill");
-    AddLifeSkills(kernel, player, lifeSkill);
-    root.InsertEndChild(lifeSkill);
+    AddLifeSkills(kernel, player, *AddElement(*root, "LifeSkill"));
 
-    TiXmlElement castle("Castle");
+    TiXmlElement* castle = AddElement(*root, "Castle");
     const std::string castleName = CastleNameText(kernel->QueryAttrWideStr(player, "CastleName"));
-    castle.SetAttribute("CastleName", castleName.c_str());
+    castle->SetAttribute("CastleName", castleName.c_str());
     for (const CastleRow& row : kCastleRows) {
-        castle.SetAttribute(row.attribute, kernel->QueryAttrInt(player, row.property));
+        castle->SetAttribute(row.attribute, kernel->QueryAttrInt(player, row.property));
     }
-    root.InsertEndChild(castle);
 
     TiXmlPrinter printer;
     printer.SetStreamPrinting();
-    root.Accept(&printer);
+    document.Accept(&printer);
 
     // The caller's room is the size it prepared (its NUL-filled buffer).
     const std::string& printed = printer.Str();
