@@ -6,7 +6,7 @@
 #include "KernelText.h"
 #include "LookProtocol.h"
 #include "LookSystem.h"
-#include "TextConversion.h"
+#include "MessageText.h"
 
 void LookSystem::RequestLookEquips(IKernel* kernel, const ObjectId& asker, const char16_t* lookedName) {
     const std::u16string askerName = QueryPlayerName(kernel, asker);
@@ -28,10 +28,10 @@ void LookSystem::AnswerLookEquips(IKernel* kernel, const ObjectId& looked, const
     message.AddInt(look::kAnswerEquips);
     message.AddWideStr(QueryPlayerName(kernel, looked).c_str());
 
-    // A snapshot that does not fit leaves the buffer empty: an empty text goes out.
-    std::string snapshot(kTextBufferRoom, '\0');
-    BuildPlayerSnapshot(kernel, looked, snapshot);
-    message.AddWideStr(ToWideText(snapshot.c_str(), 0).c_str());
+    // A snapshot longer than the room leaves the text empty: an empty text goes out.
+    std::string snapshot;
+    BuildPlayerSnapshot(kernel, looked, snapshot, kTextBufferRoom);
+    AddWideText(message, snapshot.c_str());
 
     const ObjectId equipBox = kernel->GetChild(looked, u"EquipBox");
     if (!kernel->Exists(equipBox)) {
@@ -43,7 +43,7 @@ void LookSystem::AnswerLookEquips(IKernel* kernel, const ObjectId& looked, const
     for (ObjectId item = kernel->GetFirstChild(equipBox, cursor); kernel->Exists(item);
          item = kernel->GetNextChild(equipBox, cursor)) {
         if (itemBaseModule->DescribeItem(kernel, item, description, true, true, false)) {
-            message.AddWideStr(ToWideText(description.c_str(), 0).c_str());
+            AddWideText(message, description.c_str());
         }
     }
     SendToNamedPlayer(kernel, looked, askerName, message);

@@ -46,7 +46,13 @@ constexpr CastleRow kCastleRows[] = {
     {"PeerageRank", "PeerageRank"},   {"PeerageLev", "PeerageLev"},
 };
 
-constexpr int kLifeSkillSlots = 3;
+// Attribute names of the three life-skill slots, type then level.
+struct LifeSkillSlot {
+    const char* type;
+    const char* level;
+};
+constexpr LifeSkillSlot kLifeSkillSlots[] = {
+    {"LifeSkillType1", "Level1"}, {"LifeSkillType2", "Level2"}, {"LifeSkillType3", "Level3"}};
 
 // Truncation toward zero; a value outside the int range (or NaN, which a
 // corrupt property could hold) would make the plain cast undefined, so it
@@ -96,25 +102,22 @@ void AddLifeSkills(IKernel* kernel, const ObjectId& player, TiXmlElement& lifeSk
         return;
     }
     ChildCursor cursor = 0;
-    for (int slot = 1; slot <= kLifeSkillSlots; ++slot) {
-        const ObjectId skill =
-            slot == 1 ? kernel->GetFirstChild(container, cursor) : kernel->GetNextChild(container, cursor);
-        const std::string number = std::to_string(slot);
-        const std::string typeAttribute = "LifeSkillType" + number;
-        const std::string levelAttribute = "Level" + number;
+    for (const LifeSkillSlot& slot : kLifeSkillSlots) {
+        const ObjectId skill = &slot == kLifeSkillSlots ? kernel->GetFirstChild(container, cursor)
+                                                        : kernel->GetNextChild(container, cursor);
         if (kernel->Exists(skill)) {
-            lifeSkill.SetAttribute(typeAttribute, kernel->QueryAttrInt(skill, "LifeSkillType"));
-            lifeSkill.SetAttribute(levelAttribute, kernel->QueryAttrInt(skill, "Level"));
+            lifeSkill.SetAttribute(slot.type, kernel->QueryAttrInt(skill, "LifeSkillType"));
+            lifeSkill.SetAttribute(slot.level, kernel->QueryAttrInt(skill, "Level"));
         } else {
-            lifeSkill.SetAttribute(typeAttribute, "");
-            lifeSkill.SetAttribute(levelAttribute, "");
+            lifeSkill.SetAttribute(slot.type, "");
+            lifeSkill.SetAttribute(slot.level, "");
         }
     }
 }
 
 }  // namespace
 
-bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& text) {
+bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& text, std::size_t room) {
     // The document owns every element from its creation on: an allocation
     // that fails half-way frees all of them with it.
     TiXmlDocument document;
@@ -140,9 +143,8 @@ bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& t
     printer.SetStreamPrinting();
     document.Accept(&printer);
 
-    // The caller's room is the size it prepared (its NUL-filled buffer).
     const std::string& printed = printer.Str();
-    if (printed.size() > text.size()) {
+    if (printed.size() > room) {
         return false;
     }
     text.assign(printed);
