@@ -36,6 +36,15 @@ std::vector<std::string> ChildNames(const TiXmlElement* element) {
     return out;
 }
 
+// What TinyXML's own compact printer makes of document: the printed form
+// the snapshot must keep, byte for byte.
+std::string PrintedByTinyXml(const TiXmlDocument& document) {
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    document.Accept(&printer);
+    return printer.Str();
+}
+
 class SnapshotTest : public LookWorldTest {
 protected:
     void SetUp() override {
@@ -102,6 +111,7 @@ TEST_F(SnapshotTest, CarriesEveryAttributeInOrder) {
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+    EXPECT_EQ(text, PrintedByTinyXml(document));
     const TiXmlElement* player = document.RootElement();
     ASSERT_NE(player, nullptr);
     EXPECT_STREQ(player->Value(), "Player");
@@ -188,6 +198,7 @@ TEST_P(CastleNameTest, IsEscapedAndReadsBack) {
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+    EXPECT_EQ(text, PrintedByTinyXml(document));
     EXPECT_EQ(ToWideText(document.RootElement()->FirstChildElement("Castle")->Attribute("CastleName"), 0),
               c.shown.empty() ? c.castle : c.shown);
 }
@@ -196,6 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
     Names, CastleNameTest,
     ::testing::Values(
         CastleNameCase{"Ampersand", u"Salt & Stone", "CastleName=\"Salt &amp; Stone\""},
+        // Text that looks like a character reference is text too: every
+        // ampersand is escaped, so no name can smuggle a reference in.
+        CastleNameCase{"AmpersandBeforeHashX", u"R&#x26;D", "CastleName=\"R&amp;#x26;D\""},
+        CastleNameCase{"ReferenceToForbiddenCharacter", u"a&#x1;b", "CastleName=\"a&amp;#x1;b\""},
+        CastleNameCase{"UnterminatedReference", u"&#xZZ", "CastleName=\"&amp;#xZZ\""},
         CastleNameCase{"AngleBracketsAndApostrophe", u"<Bob's>", "CastleName=\"&lt;Bob&apos;s&gt;\""},
         CastleNameCase{"DoubleQuoteSwitchesToSingleQuotes", u"The \"Keep\"",
                        "CastleName='The &quot;Keep&quot;'"},
