@@ -89,6 +89,42 @@ std::string CastleNameText(const char16_t* name) {
     return ToNarrowText(cleaned, 0);
 }
 
+// Prints elements and their attributes as TiXmlPrinter's stream printing
+// does, straight into the caller's string, which can be reserved up front:
+// no buffer of its own to grow and then copy. Attributes are written by
+// TinyXML itself. The snapshot holds nothing else; text, comments and
+// declarations would be left out.
+class CompactPrinter : public TiXmlVisitor {
+public:
+    explicit CompactPrinter(std::string& out) : out_(out) {}
+
+    bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* firstAttribute) override {
+        out_ += '<';
+        out_ += element.Value();
+        for (const TiXmlAttribute* attribute = firstAttribute; attribute != nullptr; attribute = attribute->Next()) {
+            out_ += ' ';
+            attribute->Print(nullptr, 0, &out_);
+        }
+        out_ += element.FirstChild() != nullptr ? ">" : " />";
+        return true;
+    }
+
+    bool VisitExit(const TiXmlElement& element) override {
+        if (element.FirstChild() != nullptr) {
+            out_ += "</";
+            out_ += element.Value();
+            out_ += '>';
+        }
+        return true;
+    }
+
+private:
+    std::string& out_;
+};
+
+// Room reserved for the printed snapshot: a typical one is under a kilobyte.
+constexpr std::size_t kPrintReserve = 2048;
+
 // A new element linked at the end of parent's children; parent owns it.
 TiXmlElement* AddElement(TiXmlNode& parent, const char* name) {
     TiXmlElement* element = new TiXmlElement(name);
@@ -139,14 +175,13 @@ bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& t
         castle->SetAttribute(row.attribute, kernel->QueryAttrInt(player, row.property));
     }
 
-    TiXmlPrinter printer;
-    printer.SetStreamPrinting();
+    std::string printed;
+    printed.reserve(kPrintReserve);
+    CompactPrinter printer(printed);
     document.Accept(&printer);
-
-    const std::string& printed = printer.Str();
     if (printed.size() > room) {
         return false;
     }
-    text.assign(printed);
+    text.swap(printed);
     return true;
 }
