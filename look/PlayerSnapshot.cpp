@@ -1,5 +1,6 @@
 // The XML snapshot of a looked player that travels in the equipment answer.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -125,6 +126,15 @@ private:
 // Room reserved for the printed snapshot: a typical one is under a kilobyte.
 constexpr std::size_t kPrintReserve = 2048;
 
+// Sets name to value in decimal, as TinyXML's own "%d" does, without the
+// formatted-print machinery: the snapshot sets over forty of them.
+void SetIntAttribute(TiXmlElement& element, const char* name, int value) {
+    char digits[16];  // "-2147483648" and a NUL
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits - 1, value);
+    *end.ptr = '\0';
+    element.SetAttribute(name, digits);
+}
+
 // A new element linked at the end of parent's children; parent owns it.
 TiXmlElement* AddElement(TiXmlNode& parent, const char* name) {
     TiXmlElement* element = new TiXmlElement(name);
@@ -142,8 +152,8 @@ void AddLifeSkills(IKernel* kernel, const ObjectId& player, TiXmlElement& lifeSk
         const ObjectId skill = &slot == kLifeSkillSlots ? kernel->GetFirstChild(container, cursor)
                                                         : kernel->GetNextChild(container, cursor);
         if (kernel->Exists(skill)) {
-            lifeSkill.SetAttribute(slot.type, kernel->QueryAttrInt(skill, "LifeSkillType"));
-            lifeSkill.SetAttribute(slot.level, kernel->QueryAttrInt(skill, "Level"));
+            SetIntAttribute(lifeSkill, slot.type, kernel->QueryAttrInt(skill, "LifeSkillType"));
+            SetIntAttribute(lifeSkill, slot.level, kernel->QueryAttrInt(skill, "Level"));
         } else {
             lifeSkill.SetAttribute(slot.type, "");
             lifeSkill.SetAttribute(slot.level, "");
@@ -163,7 +173,7 @@ bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& t
     for (const PropertyRow& row : kPropertyRows) {
         const int value = row.isFloat ? TruncateTowardZero(kernel->QueryAttrFloat(player, row.name))
                                       : kernel->QueryAttrInt(player, row.name);
-        properties->SetAttribute(row.name, value);
+        SetIntAttribute(*properties, row.name, value);
     }
 
     AddLifeSkills(kernel, player, *AddElement(*root, "LifeSkill"));
@@ -172,7 +182,7 @@ bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& t
     const std::string castleName = CastleNameText(kernel->QueryAttrWideStr(player, "CastleName"));
     castle->SetAttribute("CastleName", castleName.c_str());
     for (const CastleRow& row : kCastleRows) {
-        castle->SetAttribute(row.attribute, kernel->QueryAttrInt(player, row.property));
+        SetIntAttribute(*castle, row.attribute, kernel->QueryAttrInt(player, row.property));
     }
 
     std::string printed;
