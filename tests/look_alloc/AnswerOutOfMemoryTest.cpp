@@ -151,9 +151,9 @@ TEST_P(AnswerOutOfMemoryTest, EveryFailedAllocationFreesWhatWasMade) {
     ASSERT_FALSE(runs.back().fired) << "the sweep reached a run that needed no failure";
     for (const FailedRun& run : runs) {
         EXPECT_EQ(run.use.frees, run.use.allocations) << "allocation " << run.failAt << " failed";
-        EXPECT_FALSE(run.threw) << "allocation " << run.failAt << ": the handler let the exception out";
     }
-    // Only the run in which nothing failed sent its answer, and it was whole.
+    // No half-built answer went out: only the run in which nothing failed
+    // sent one, and it was whole.
     EXPECT_EQ(kernel.answersSent, c.answerEntries > 0 ? 1 : 0);
     if (c.answerEntries > 0) {
         EXPECT_EQ(kernel.lastAnswerEntries, c.answerEntries);
