@@ -4,12 +4,8 @@
 
 #include "CVarList.h"
 #include "KernelText.h"
+#include "LookProtocol.h"
 #include "LookSystem.h"
-
-namespace {
-constexpr int kRequestLookBuff = 1055;
-constexpr int kAnswerLookBuff = 1056;
-}  // namespace
 
 void LookSystem::RequestLookBuff(IKernel* kernel, const ObjectId& asker, const char16_t* lookedName) {
     const std::u16string askerName = QueryPlayerName(kernel, asker);
@@ -17,14 +13,14 @@ void LookSystem::RequestLookBuff(IKernel* kernel, const ObjectId& asker, const c
         return;
     }
     CVarList message;
-    message.AddInt(kRequestLookBuff);
+    message.AddInt(look::kAskBuff);
     message.AddWideStr(askerName.c_str());
     SendToNamedPlayer(kernel, asker, lookedName, message);
 }
 
 void LookSystem::AnswerLookBuff(IKernel* kernel, const ObjectId& looked, const char16_t* askerName) {
     CVarList message;
-    message.AddInt(kAnswerLookBuff);
+    message.AddInt(look::kAnswerBuff);
     message.AddWideStr(QueryPlayerName(kernel, looked).c_str());
     const std::string buff = CopyNarrowText(kernel->QueryAttrString(looked, "ChargeItemBuff"));
     message.AddString(buff.c_str());

@@ -4,13 +4,9 @@
 
 #include "CVarList.h"
 #include "KernelText.h"
+#include "LookProtocol.h"
 #include "LookSystem.h"
-#include "TextConversion.h"
-
-namespace {
-constexpr int kRequestLookEquips = 135;
-constexpr int kAnswerLookEquips = 136;
-}  // namespace
+#include "MessageText.h"
 
 void LookSystem::RequestLookEquips(IKernel* kernel, const ObjectId& asker, const char16_t* lookedName) {
     const std::u16string askerName = QueryPlayerName(kernel, asker);
@@ -18,24 +14,24 @@ void LookSystem::RequestLookEquips(IKernel* kernel, const ObjectId& asker, const
         return;  // looking at oneself shows nothing new
     }
     CVarList message;
-    message.AddInt(kRequestLookEquips);
+    message.AddInt(look::kAskEquips);
     message.AddWideStr(askerName.c_str());
     if (!SendToNamedPlayer(kernel, asker, lookedName, message)) {
         CVarList args;
         args.AddWideStr(lookedName);
-        g_sysInfoSystem->SendSysInfo(kernel, asker, 2, "7920", args);
+        g_sysInfoSystem->SendSysInfo(kernel, asker, look::kSysInfoKind, look::kInfoUnreachable, args);
     }
 }
 
 void LookSystem::AnswerLookEquips(IKernel* kernel, const ObjectId& looked, const char16_t* askerName) {
     CVarList message;
-    message.AddInt(kAnswerLookEquips);
+    message.AddInt(look::kAnswerEquips);
     message.AddWideStr(QueryPlayerName(kernel, looked).c_str());
 
-    // A snapshot that does not fit leaves the buffer empty: an empty text goes out.
-    std::string snapshot(kTextBufferRoom, '\0');
-    BuildPlayerSnapshot(kernel, looked, snapshot);
-    message.AddWideStr(ToWideText(snapshot.c_str(), 0).c_str());
+    // A snapshot longer than the room leaves the text empty: an empty text goes out.
+    std::string snapshot;
+    BuildPlayerSnapshot(kernel, looked, snapshot, kTextBufferRoom);
+    AddWideText(message, snapshot.c_str());
 
     const ObjectId equipBox = kernel->GetChild(looked, u"EquipBox");
     if (!kernel->Exists(equipBox)) {
@@ -47,7 +43,7 @@ void LookSystem::AnswerLookEquips(IKernel* kernel, const ObjectId& looked, const
     for (ObjectId item = kernel->GetFirstChild(equipBox, cursor); kernel->Exists(item);
          item = kernel->GetNextChild(equipBox, cursor)) {
         if (itemBaseModule->DescribeItem(kernel, item, description, true, true, false)) {
-            message.AddWideStr(ToWideText(description.c_str(), 0).c_str());
+            AddWideText(message, description.c_str());
         }
     }
     SendToNamedPlayer(kernel, looked, askerName, message);

@@ -5,18 +5,16 @@
 
 #include "CVarList.h"
 #include "KernelText.h"
+#include "LookProtocol.h"
 #include "LookSystem.h"
 #include "ValueHolder.h"
 
 namespace {
-constexpr int kRequestLookItem = 137;
-constexpr int kAnswerLookItem = 138;
-
 void SendInfoByName(IKernel* kernel, const char16_t* playerName, const char* textId,
                     const std::u16string& argument) {
     CVarList args;
     args.AddWideStr(argument.c_str());
-    kernel->SysInfoByName(playerName, 2, textId, args);
+    kernel->SysInfoByName(playerName, look::kSysInfoKind, textId, args);
 }
 }  // namespace
 
@@ -25,13 +23,13 @@ void LookSystem::RequestLookItem(IKernel* kernel, const ObjectId& asker, const c
     // No self-look test: one's own item is looked at like anybody's.
     const std::u16string askerName = QueryPlayerName(kernel, asker);
     CVarList message;
-    message.AddInt(kRequestLookItem);
+    message.AddInt(look::kAskItem);
     message.AddWideStr(askerName.c_str());
     message.AddString(itemId);
     if (!SendToNamedPlayer(kernel, asker, lookedName, message)) {
         CVarList args;
         args.AddWideStr(lookedName);
-        g_sysInfoSystem->SendSysInfo(kernel, asker, 2, "7920", args);
+        g_sysInfoSystem->SendSysInfo(kernel, asker, look::kSysInfoKind, look::kInfoUnreachable, args);
     }
 }
 
@@ -51,19 +49,19 @@ void LookSystem::AnswerLookItem(IKernel* kernel, const ObjectId& looked, const c
             kernel, kernel->GetChild(looked, u"EquipBox"), "WorldUID", worldUid, "==");
     }
     if (!kernel->Exists(item)) {
-        SendInfoByName(kernel, askerName, "7921", lookedName);
+        SendInfoByName(kernel, askerName, look::kInfoItemNotFound, lookedName);
         return;
     }
 
     std::string description(kTextBufferRoom, '\0');
     if (!itemBaseModule->DescribeItem(kernel, item, description, true, true, false)) {
-        SendInfoByName(kernel, askerName, "7922", lookedName);
+        SendInfoByName(kernel, askerName, look::kInfoItemNotDescribed, lookedName);
         return;
     }
     // The text travels narrow, exactly as described: the asker's side hands
     // it to the client as a narrow string.
     CVarList message;
-    message.AddInt(kAnswerLookItem);
+    message.AddInt(look::kAnswerItem);
     message.AddWideStr(lookedName.c_str());
     message.AddString(description.c_str());
     message.AddInt(0);

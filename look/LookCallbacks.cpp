@@ -7,6 +7,7 @@
 
 #include "CVarList.h"
 #include "KernelText.h"
+#include "LookProtocol.h"
 #include "LookSystem.h"
 #include "ScriptContext.h"
 
@@ -76,7 +77,7 @@ int OnLookBuffAsked(IKernel* kernel, const ObjectId& self, const ObjectId&, cons
 int OnLookEquipsAnswered(IKernel* kernel, const ObjectId& self, const ObjectId&, const IVarList& args) {
     return RunGuarded(1, [&] {
         CVarList message;
-        message.AddInt(20500);
+        message.AddInt(look::kClientShowEquips);
         message.AddWideStr(args.GetWideStr(1));
         message.AddWideStr(args.GetWideStr(2));
         const std::size_t count = args.GetCount();
@@ -95,7 +96,7 @@ int OnLookItemAnswered(IKernel* kernel, const ObjectId& self, const ObjectId&, c
         const std::int32_t mode = args.GetInt(3);
         CVarList message;
         if (mode == 0 || mode == 1) {
-            message.AddInt(mode == 0 ? 20501 : 20502);
+            message.AddInt(mode == 0 ? look::kClientShowItem : look::kClientShowItemMode1);
             message.AddWideStr(args.GetWideStr(1));
             message.AddString(args.GetString(2));
         }
@@ -108,7 +109,7 @@ int OnLookItemAnswered(IKernel* kernel, const ObjectId& self, const ObjectId&, c
 int OnLookBuffAnswered(IKernel* kernel, const ObjectId& self, const ObjectId&, const IVarList& args) {
     return RunGuarded(1, [&] {
         CVarList message;
-        message.AddInt(101184);
+        message.AddInt(look::kClientShowBuff);
         message.AddWideStr(args.GetWideStr(1));
         message.AppendList(args);
         kernel->SendToClient(self, self, message);
@@ -124,7 +125,7 @@ int OnLookVipAsked(IKernel* kernel, const ObjectId& self, const ObjectId&, const
         }
         const char16_t* askerName = args.GetWideStr(1);
         CVarList message;
-        message.AddInt(101191);
+        message.AddInt(look::kClientShowVip);
         message.AddInt(kernel->QueryAttrInt(self, "VIPLevel"));
         kernel->SendToClientByName(askerName, ObjectId(), message);
         return 1;
@@ -195,17 +196,17 @@ struct Registration {
 
 // In registration order.
 constexpr Registration kRegistrations[] = {
-    {Source::ClientMessage, 20010, OnLookEquipsRequest},
-    {Source::PlayerEvent, 136, OnLookEquipsAnswered},
-    {Source::PlayerEvent, 137, OnLookItemAsked},
-    {Source::ClientMessage, 20011, OnLookItemRequest},
-    {Source::PlayerEvent, 135, OnLookEquipsAsked},
-    {Source::PlayerEvent, 138, OnLookItemAnswered},
-    {Source::ClientMessage, 150527, OnLookBuffRequest},
-    {Source::ClientMessage, 150538, RequestLookVip},
-    {Source::PlayerEvent, 1056, OnLookBuffAnswered},
-    {Source::PlayerEvent, 1055, OnLookBuffAsked},
-    {Source::PlayerEvent, 1074, OnLookVipAsked},
+    {Source::ClientMessage, look::kClientLookEquips, OnLookEquipsRequest},
+    {Source::PlayerEvent, look::kAnswerEquips, OnLookEquipsAnswered},
+    {Source::PlayerEvent, look::kAskItem, OnLookItemAsked},
+    {Source::ClientMessage, look::kClientLookItem, OnLookItemRequest},
+    {Source::PlayerEvent, look::kAskEquips, OnLookEquipsAsked},
+    {Source::PlayerEvent, look::kAnswerItem, OnLookItemAnswered},
+    {Source::ClientMessage, look::kClientLookBuff, OnLookBuffRequest},
+    {Source::ClientMessage, look::kClientLookVip, RequestLookVip},
+    {Source::PlayerEvent, look::kAnswerBuff, OnLookBuffAnswered},
+    {Source::PlayerEvent, look::kAskBuff, OnLookBuffAsked},
+    {Source::PlayerEvent, look::kAskVip, OnLookVipAsked},
 };
 
 }  // namespace

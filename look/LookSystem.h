@@ -13,8 +13,8 @@
 #include "ObjectId.h"
 #include "SiblingModules.h"
 
-// Room of the narrow text buffers handed to text producers (snapshot builder,
-// item description): a string pre-filled with this many NULs.
+// Room of the narrow texts of an answer: the item module gets a string
+// pre-filled with this many NULs, and a longer snapshot is not sent.
 constexpr std::size_t kTextBufferRoom = 16384;
 
 class LookSystem : public IModule {
@@ -63,9 +63,9 @@ bool SendToNamedPlayer(IKernel* kernel, const ObjectId& sender, const char16_t* 
                        const IVarList& message);
 
 // Writes the compact XML snapshot of player (appearance, attributes, life
-// skills, castle) into text when it fits text's size; false and text
-// untouched when it does not.
-bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& text);
+// skills, castle) into text when it is no longer than room characters; false
+// and text untouched when it is longer.
+bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& text, std::size_t room);
 
 // Custom message 150538: asks the named player for the VIP level; "7910" to
 // the asker when the player cannot be reached. Always returns 1.

@@ -4,11 +4,8 @@
 
 #include "CVarList.h"
 #include "KernelText.h"
+#include "LookProtocol.h"
 #include "LookSystem.h"
-
-namespace {
-constexpr int kRequestLookVip = 1074;
-}  // namespace
 
 int RequestLookVip(IKernel* kernel, const ObjectId& asker, const ObjectId& /*sender*/,
                    const IVarList& args) {
@@ -17,12 +14,12 @@ int RequestLookVip(IKernel* kernel, const ObjectId& asker, const ObjectId& /*sen
         // No self-look test: asking for oneself sends the request to oneself.
         const std::u16string askerName = QueryPlayerName(kernel, asker);
         CVarList message;
-        message.AddInt(kRequestLookVip);
+        message.AddInt(look::kAskVip);
         message.AddWideStr(askerName.c_str());
         if (!SendToNamedPlayer(kernel, asker, lookedName.c_str(), message)) {
             CVarList info;
             info.AddWideStr(lookedName.c_str());
-            kernel->SysInfo(asker, 2, "7910", info);
+            kernel->SysInfo(asker, look::kSysInfoKind, look::kInfoVipUnreachable, info);
         }
     } catch (...) {
         // Nothing leaves the library; only running out of memory gets here.

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "LookWorld.h"
+#include "look/LookProtocol.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ CVarList Request(int id, const std::u16string& name) {
 
 CVarList ItemRequest(const std::u16string& name, const std::string& itemId) {
     CVarList message;
-    message << 20011 << name.c_str() << itemId.c_str();
+    message << look::kClientLookItem << name.c_str() << itemId.c_str();
     return message;
 }
 
@@ -72,7 +73,8 @@ struct LookKind {
     int requestId;  // the player message the asking side sends
 };
 
-const LookKind kLooks[] = {{"Equips", 135}, {"Item", 137}, {"Buff", 1055}, {"Vip", 1074}};
+const LookKind kLooks[] = {
+    {"Equips", look::kAskEquips}, {"Item", look::kAskItem}, {"Buff", look::kAskBuff}, {"Vip", look::kAskVip}};
 
 class LookOnEveryRouteTest : public LookExchangeTest,
                              public ::testing::WithParamInterface<std::tuple<Placement, LookKind>> {};
@@ -91,10 +93,10 @@ TEST_P(LookOnEveryRouteTest, AskingClientGetsTheAnswer) {
     }
 
     switch (look.requestId) {
-        case 135: ClientSends(one, alice, Request(20010, u"Bob")); break;
-        case 137: ClientSends(one, alice, ItemRequest(u"Bob", "T-1")); break;
-        case 1055: ClientSends(one, alice, Request(150527, u"Bob")); break;
-        case 1074: ClientSends(one, alice, Request(150538, u"Bob")); break;
+        case look::kAskEquips: ClientSends(one, alice, Request(look::kClientLookEquips, u"Bob")); break;
+        case look::kAskItem: ClientSends(one, alice, ItemRequest(u"Bob", "T-1")); break;
+        case look::kAskBuff: ClientSends(one, alice, Request(look::kClientLookBuff, u"Bob")); break;
+        case look::kAskVip: ClientSends(one, alice, Request(look::kClientLookVip, u"Bob")); break;
     }
     if (placement == Placement::LoggedOut) {
         EXPECT_TRUE(world.ClientInbox(u"Alice").empty()) << "answered before Bob logged in";
@@ -111,7 +113,7 @@ TEST_P(LookOnEveryRouteTest, AskingClientGetsTheAnswer) {
     ASSERT_EQ(received.size(), 1u);
     const Strings& answer = received[0];
     switch (look.requestId) {
-        case 135:
+        case look::kAskEquips:
             ASSERT_EQ(answer.size(), 6u);
             EXPECT_EQ(answer[0], "i:20500");
             EXPECT_EQ(answer[1], "w:Bob");
@@ -119,11 +121,11 @@ TEST_P(LookOnEveryRouteTest, AskingClientGetsTheAnswer) {
                 << answer[2];
             EXPECT_EQ(Strings(answer.begin() + 3, answer.end()), descriptions);
             break;
-        case 137: EXPECT_EQ(answer, (Strings{"i:20501", "w:Bob", "s:" + pickText})); break;
-        case 1055:
+        case look::kAskItem: EXPECT_EQ(answer, (Strings{"i:20501", "w:Bob", "s:" + pickText})); break;
+        case look::kAskBuff:
             EXPECT_EQ(answer, (Strings{"i:101184", "w:Bob", "i:1056", "w:Bob", "s:speed+20%;until=1700000000"}));
             break;
-        case 1074: EXPECT_EQ(answer, (Strings{"i:101191", "i:4"})); break;
+        case look::kAskVip: EXPECT_EQ(answer, (Strings{"i:101191", "i:4"})); break;
     }
 }
 
@@ -151,12 +153,12 @@ struct AskCase {
 void PrintTo(const AskCase& c, std::ostream* os) { *os << c.name; }
 
 const AskCase kSelfCases[] = {
-    {"EquipsAtOneselfIgnored", Request(20010, u"Alice"), {}, {}},
-    {"BuffAtOneselfIgnored", Request(150527, u"Alice"), {}, {}},
+    {"EquipsAtOneselfIgnored", Request(look::kClientLookEquips, u"Alice"), {}, {}},
+    {"BuffAtOneselfIgnored", Request(look::kClientLookBuff, u"Alice"), {}, {}},
     {"ItemOfOneselfAnswered", ItemRequest(u"Alice", "A-1"),
      {{"i:20501", "w:Alice", "s:Name=Lute; WorldUID=A-1"}}, {}},
-    {"VipOfOneselfAnswered", Request(150538, u"Alice"), {{"i:101191", "i:2"}}, {}},
-    {"NameDifferingInCaseIsNotOneself", Request(20010, u"alice"), {}, {"2 7920 w:alice"}},
+    {"VipOfOneselfAnswered", Request(look::kClientLookVip, u"Alice"), {{"i:101191", "i:2"}}, {}},
+    {"NameDifferingInCaseIsNotOneself", Request(look::kClientLookEquips, u"alice"), {}, {"2 7920 w:alice"}},
 };
 
 class SelfLookTest : public LookExchangeTest, public ::testing::WithParamInterface<AskCase> {};
@@ -176,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P(Looks, SelfLookTest, ::testing::ValuesIn(kSelfCases),
                          [](const ::testing::TestParamInfo<AskCase>& info) { return info.param.name; });
 
 const AskCase kUnreachableCases[] = {
-    {"EquipsAtNobody", Request(20010, u"Nobody"), {}, {"2 7920 w:Nobody"}},
+    {"EquipsAtNobody", Request(look::kClientLookEquips, u"Nobody"), {}, {"2 7920 w:Nobody"}},
     {"ItemOfNobody", ItemRequest(u"Nobody", "T-1"), {}, {"2 7920 w:Nobody"}},
-    {"VipOfNobody", Request(150538, u"Nobody"), {}, {"2 7910 w:Nobody"}},
-    {"BuffOfNobodyIsSilent", Request(150527, u"Nobody"), {}, {}},
+    {"VipOfNobody", Request(look::kClientLookVip, u"Nobody"), {}, {"2 7910 w:Nobody"}},
+    {"BuffOfNobodyIsSilent", Request(look::kClientLookBuff, u"Nobody"), {}, {}},
 };
 
 class UnknownNameTest : public LookExchangeTest, public ::testing::WithParamInterface<AskCase> {};
@@ -192,10 +194,10 @@ TEST_P(UnknownNameTest, IsReportedOnceWithTheNameAsked) {
 }
 
 const AskCase kRefusedRouteCases[] = {
-    {"Equips", Request(20010, u"Bob"), {}, {"2 7920 w:Bob"}},
+    {"Equips", Request(look::kClientLookEquips, u"Bob"), {}, {"2 7920 w:Bob"}},
     {"Item", ItemRequest(u"Bob", "T-1"), {}, {"2 7920 w:Bob"}},
-    {"Vip", Request(150538, u"Bob"), {}, {"2 7910 w:Bob"}},
-    {"BuffIsSilent", Request(150527, u"Bob"), {}, {}},
+    {"Vip", Request(look::kClientLookVip, u"Bob"), {}, {"2 7910 w:Bob"}},
+    {"BuffIsSilent", Request(look::kClientLookBuff, u"Bob"), {}, {}},
 };
 
 class RefusedRouteTest : public LookExchangeTest, public ::testing::WithParamInterface<AskCase> {};
@@ -220,7 +222,7 @@ TEST_F(LookExchangeTest, RefusedDescriptionIsLeftOut) {
     const std::string helmText = Describe(two, helm), bootsText = Describe(two, boots);
     two.StandInItemBase()->RefuseItem(sword);
 
-    ClientSends(one, alice, Request(20010, u"Bob"));
+    ClientSends(one, alice, Request(look::kClientLookEquips, u"Bob"));
 
     const Inboxes received = Inbox(u"Alice");
     ASSERT_EQ(received.size(), 1u);
@@ -232,7 +234,7 @@ TEST_F(LookExchangeTest, RefusedDescriptionIsLeftOut) {
 TEST_F(LookExchangeTest, EmptyEquipBoxAnswersNameAndSnapshotOnly) {
     bob = AddPlayer(two, u"Bob");
     AddContainer(two, bob, u"EquipBox");
-    ClientSends(one, alice, Request(20010, u"Bob"));
+    ClientSends(one, alice, Request(look::kClientLookEquips, u"Bob"));
     const Inboxes received = Inbox(u"Alice");
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].size(), 3u);
@@ -241,9 +243,9 @@ TEST_F(LookExchangeTest, EmptyEquipBoxAnswersNameAndSnapshotOnly) {
 TEST_F(LookExchangeTest, NoEquipBoxMeansNoAnswer) {
     bob = AddPlayer(two, u"Bob");
     AddItem(two, AddContainer(two, bob, u"ToolBox"), u"Pick", "T-1");
-    ClientSends(one, alice, Request(20010, u"Bob"));
-    EXPECT_EQ(RoutesOf(135), std::vector<int>{kRouteRemote});
-    EXPECT_TRUE(RoutesOf(136).empty());
+    ClientSends(one, alice, Request(look::kClientLookEquips, u"Bob"));
+    EXPECT_EQ(RoutesOf(look::kAskEquips), std::vector<int>{kRouteRemote});
+    EXPECT_TRUE(RoutesOf(look::kAnswerEquips).empty());
     EXPECT_TRUE(Inbox(u"Alice").empty());
     EXPECT_TRUE(Infos(u"Alice").empty());
 }
@@ -252,7 +254,7 @@ TEST_F(LookExchangeTest, DescriptionsReachTheClientAsWideText) {
     bob = AddPlayer(two, u"Bob");
     const ObjectId box = AddContainer(two, bob, u"EquipBox");
     AddItem(two, box, u"\u957f\u5251", "E-9");  // "long sword"
-    ClientSends(one, alice, Request(20010, u"Bob"));
+    ClientSends(one, alice, Request(look::kClientLookEquips, u"Bob"));
     const std::vector<CVarList>& inbox = world.ClientInbox(u"Alice");
     ASSERT_EQ(inbox.size(), 1u);
     ASSERT_EQ(inbox[0].GetType(3), VARKIND_WIDESTR);
@@ -317,7 +319,7 @@ TEST_F(LookExchangeTest, ItemTextTravelsNarrowAndUnchangedToTheClient) {
     const std::string gbkText = "Name=\xb3\xa4\xbd\xa3; WorldUID=T-7";
     bool answerSeen = false;
     for (const TrafficEntry& entry : world.Traffic()) {
-        if (entry.kind == TrafficKind::Sent && entry.list.GetInt(0) == 138) {
+        if (entry.kind == TrafficKind::Sent && entry.list.GetInt(0) == look::kAnswerItem) {
             answerSeen = true;
             EXPECT_EQ(entry.list.GetType(2), VARKIND_STRING);
             EXPECT_EQ(std::string(entry.list.GetString(2)), gbkText);
@@ -333,7 +335,7 @@ TEST_F(LookExchangeTest, ItemTextTravelsNarrowAndUnchangedToTheClient) {
 
 TEST_F(LookExchangeTest, EmptyBuffIsStillAnswered) {
     bob = AddPlayer(two, u"Bob");
-    ClientSends(one, alice, Request(150527, u"Bob"));
+    ClientSends(one, alice, Request(look::kClientLookBuff, u"Bob"));
     EXPECT_EQ(Inbox(u"Alice"), (Inboxes{{"i:101184", "w:Bob", "i:1056", "w:Bob", "s:"}}));
 }
 

@@ -23,6 +23,8 @@
 #include "SiblingModules.h"
 #include "StubKernel.h"
 #include "ValueHolder.h"
+#include "XmlConformance.h"
+#include "look/LookProtocol.h"
 
 // Each instance maps its own copy of the library, so every test starts from
 // fresh module-wide state whatever an earlier test left behind.

@@ -160,6 +160,7 @@ TEST_F(EquipAnswerTest, SnapshotThenEquipmentThenDelivery) {
     EXPECT_EQ(Strings(entries.begin() + 3, entries.end()), (Strings{"w:Helm", "w:", "w:Boots"}))
         << "each text up to its first NUL; the refused ring left out";
 
+    EXPECT_EQ(XmlWellFormednessError(answer.GetWideStr(2)), "") << entries[2];
     TiXmlDocument snapshot;
     snapshot.Parse(Utf8(answer.GetWideStr(2)).c_str());
     ASSERT_FALSE(snapshot.Error()) << entries[2];

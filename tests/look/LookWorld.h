@@ -25,6 +25,20 @@ protected:
         }
     }
 
+    // Every snapshot that reached a client must be a document that strict
+    // XML parsers accept; an empty text (a snapshot too long to send) is none.
+    void TearDown() override {
+        for (const TrafficEntry& entry : world.Traffic()) {
+            if (entry.kind != TrafficKind::ClientMessage || entry.list.GetInt(0) != look::kClientShowEquips) {
+                continue;
+            }
+            const std::u16string snapshot = entry.list.GetWideStr(2);
+            if (!snapshot.empty()) {
+                EXPECT_EQ(XmlWellFormednessError(snapshot), "") << "the snapshot of traffic entry " << entry.sequence;
+            }
+        }
+    }
+
     // A player with a full set of snapshot properties at zero.
     ObjectId AddPlayer(Server& server, const std::u16string& name) {
         const ObjectId player = server.CreatePlayer(name);

@@ -2,11 +2,69 @@
 // lookups and their failure reports, and AfterInit's registrations.
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "LookModuleHarness.h"
+#include "look/LookProtocol.h"
 
 namespace {
+
+// Names of the symbols a shared library defines in its dynamic symbol table,
+// sorted; empty with error set when the file is not a readable 64-bit ELF of
+// this machine's byte order.
+std::vector<std::string> DefinedDynamicSymbols(const char* path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Copies a T from offset when it lies wholly inside the file.
+    const auto read = [&image](std::uint64_t offset, auto& out) {
+        if (offset > image.size() || image.size() - offset < sizeof out) return false;
+        std::memcpy(&out, image.data() + offset, sizeof out);
+        return true;
+    };
+    Elf64_Ehdr header;
+    if (!read(0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr)) {
+        error = std::string(path) + " is not a 64-bit ELF file";
+        return {};
+    }
+    const auto section = [&](std::uint64_t index, Elf64_Shdr& out) {
+        return index < header.e_shnum && read(header.e_shoff + index * sizeof(Elf64_Shdr), out);
+    };
+    std::vector<std::string> names;
+    for (std::uint64_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr symbols, strings;
+        if (!section(i, symbols)) {
+            error = "section header out of the file";
+            return {};
+        }
+        if (symbols.sh_type != SHT_DYNSYM) continue;
+        if (symbols.sh_entsize != sizeof(Elf64_Sym) || !section(symbols.sh_link, strings) ||
+            strings.sh_offset > image.size() || image.size() - strings.sh_offset < strings.sh_size) {
+            error = "malformed dynamic symbol table";
+            return {};
+        }
+        for (std::uint64_t s = 0; s < symbols.sh_size / sizeof(Elf64_Sym); ++s) {
+            Elf64_Sym symbol;
+            if (!read(symbols.sh_offset + s * sizeof(Elf64_Sym), symbol) || symbol.st_name >= strings.sh_size) {
+                error = "symbol out of the file";
+                return {};
+            }
+            if (symbol.st_shndx == SHN_UNDEF) continue;
+            const char* name = image.data() + strings.sh_offset + symbol.st_name;
+            names.emplace_back(name, strnlen(name, strings.sh_size - symbol.st_name));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class ModuleFrameTest : public ::testing::Test {
 protected:
@@ -35,12 +93,15 @@ TEST_F(ModuleFrameTest, CreateMakesOneInstanceAndKeepsIt) {
     EXPECT_EQ(creator->Create(), first);
 }
 
-TEST_F(ModuleFrameTest, OnlyTheTwoEntryPointsAreVisible) {
+// Read from the built file rather than probed by name: a symbol that leaks
+// out under any name shows up here.
+TEST_F(ModuleFrameTest, DefinesExactlyTheTwoEntryPoints) {
+    std::string error;
+    const std::vector<std::string> defined = DefinedDynamicSymbols(LOOK_MODULE_PATH, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(defined, (std::vector<std::string>{"QvGameLogic_GetModuleCreator", "QvGameLogic_GetVersion"}));
     EXPECT_NE(library.Symbol("QvGameLogic_GetVersion"), nullptr);
     EXPECT_NE(library.Symbol("QvGameLogic_GetModuleCreator"), nullptr);
-    for (const char* hidden : {"g_moduleCreators", "g_lookSystem", "g_sysInfoSystem", "_Z17SendToNamedPlayerP7IKernelRK8ObjectIdPKDsRK8IVarList"}) {
-        EXPECT_EQ(library.Symbol(hidden), nullptr) << hidden;
-    }
 }
 
 TEST_F(ModuleFrameTest, InitFindsTheThreeSiblingsAndSucceeds) {
@@ -119,13 +180,26 @@ TEST_F(ModuleFrameTest, UnloadsAfterAnAnswerThatConvertedText) {
         kernel.AddPlayer(ObjectId(2, 2), u"Bob");
         kernel.AddPlayer(ObjectId(1, 1), u"Alice");
 
+        // An empty equipment box: the answer carries the name and the snapshot.
+        const ObjectId equipBox(3, 3);
+        kernel.existing.insert(equipBox.AsUint64());
+        kernel.children[{ObjectId(2, 2).AsUint64(), u"EquipBox"}] = equipBox;
+
         CVarList request;
-        request << 135 << u"Alice";
+        request << look::kAskEquips << u"Alice";
         MessageHandler answerEquips = kernel.Handler("event player 135");
         ASSERT_NE(answerEquips, nullptr);
-        answerEquips(&kernel, ObjectId(2, 2), ObjectId(), request);
+        EXPECT_EQ(answerEquips(&kernel, ObjectId(2, 2), ObjectId(), request), 1);
+
         // The snapshot went through the narrow/wide conversions on its way.
-        ASSERT_FALSE(kernel.modulesAsked.empty());
+        ASSERT_EQ(kernel.playerMessages.size(), 1u);
+        EXPECT_EQ(kernel.playerMessages[0].to, "1.1");
+        const std::vector<std::string> answer = Entries(kernel.playerMessages[0].message);
+        ASSERT_EQ(answer.size(), 3u);
+        EXPECT_EQ(answer[0], "i:136");
+        EXPECT_EQ(answer[1], "w:Bob");
+        EXPECT_EQ(answer[2].rfind("w:<Player><Properties ", 0), 0u) << answer[2];
+        EXPECT_EQ(XmlWellFormednessError(kernel.playerMessages[0].message.GetWideStr(2)), "") << answer[2];
     }
     EXPECT_TRUE(library.Close()) << "the library stays mapped after dlclose";
 }

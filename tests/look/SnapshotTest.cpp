@@ -13,6 +13,7 @@
 
 #include "LookWorld.h"
 #include "TextConversion.h"
+#include "look/LookProtocol.h"
 
 namespace {
 
@@ -35,6 +36,15 @@ std::vector<std::string> ChildNames(const TiXmlElement* element) {
     return out;
 }
 
+// What TinyXML's own compact printer makes of document: the printed form
+// the snapshot must keep, byte for byte.
+std::string PrintedByTinyXml(const TiXmlDocument& document) {
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    document.Accept(&printer);
+    return printer.Str();
+}
+
 class SnapshotTest : public LookWorldTest {
 protected:
     void SetUp() override {
@@ -49,7 +59,7 @@ protected:
     const CVarList& Look() {
         world.ClearInboxes();
         CVarList request;
-        request << 20010 << u"Bob";
+        request << look::kClientLookEquips << u"Bob";
         ClientSends(one, alice, request);
         const std::vector<CVarList>& inbox = world.ClientInbox(u"Alice");
         static const CVarList kNothing;
@@ -101,6 +111,7 @@ TEST_F(SnapshotTest, CarriesEveryAttributeInOrder) {
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+    EXPECT_EQ(text, PrintedByTinyXml(document));
     const TiXmlElement* player = document.RootElement();
     ASSERT_NE(player, nullptr);
     EXPECT_STREQ(player->Value(), "Player");
@@ -170,6 +181,7 @@ struct CastleNameCase {
     const char* name;
     std::u16string castle;
     std::string printed;  // how the attribute appears in the text
+    std::u16string shown = u"";  // what a client reads back; empty: the castle name itself
 };
 
 void PrintTo(const CastleNameCase& c, std::ostream* os) { *os << c.name; }
@@ -181,22 +193,37 @@ TEST_P(CastleNameTest, IsEscapedAndReadsBack) {
     two.PutWideStr(bob, "CastleName", c.castle);
     const std::string text = SnapshotBytes();
     EXPECT_NE(text.find(c.printed), std::string::npos) << text;
+    EXPECT_EQ(XmlWellFormednessError(ToWideText(text, 0)), "") << text;
 
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+    EXPECT_EQ(text, PrintedByTinyXml(document));
     EXPECT_EQ(ToWideText(document.RootElement()->FirstChildElement("Castle")->Attribute("CastleName"), 0),
-              c.castle);
+              c.shown.empty() ? c.castle : c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CastleNameTest,
     ::testing::Values(
         CastleNameCase{"Ampersand", u"Salt & Stone", "CastleName=\"Salt &amp; Stone\""},
+        // Text that looks like a character reference is text too: every
+        // ampersand is escaped, so no name can smuggle a reference in.
+        CastleNameCase{"AmpersandBeforeHashX", u"R&#x26;D", "CastleName=\"R&amp;#x26;D\""},
+        CastleNameCase{"ReferenceToForbiddenCharacter", u"a&#x1;b", "CastleName=\"a&amp;#x1;b\""},
+        CastleNameCase{"UnterminatedReference", u"&#xZZ", "CastleName=\"&amp;#xZZ\""},
         CastleNameCase{"AngleBracketsAndApostrophe", u"<Bob's>", "CastleName=\"&lt;Bob&apos;s&gt;\""},
         CastleNameCase{"DoubleQuoteSwitchesToSingleQuotes", u"The \"Keep\"",
                        "CastleName='The &quot;Keep&quot;'"},
-        CastleNameCase{"ControlCharacter", u"a\tb", "CastleName=\"a&#x09;b\""},
+        CastleNameCase{"TabLineFeedAndReturnAsReferences", u"a\tb\nc\rd",
+                       "CastleName=\"a&#x09;b&#x0A;c&#x0D;d\""},
+        // XML forbids the other control characters even as references: a
+        // strict client would refuse the whole snapshot. They show as "?",
+        // like characters the code page lacks.
+        CastleNameCase{"ForbiddenControlCharacters", u"a\x01" u"b\x08\x0B\x0C\x0E\x1F\x7F",
+                       "CastleName=\"a?b?????\x7F\"", u"a?b?????\x7F"},
+        CastleNameCase{"NoncharacterAndLoneSurrogate", std::u16string{u'a', 0xFFFF, u'b', 0xD800, u'c'},
+                       "CastleName=\"a?b?c\"", u"a?b?c"},
         CastleNameCase{"HighBytesUnchanged", u"\u57ce\u5821 \u20ac", "CastleName=\"\xb3\xc7\xb1\xa4 \x80\""}),
     [](const ::testing::TestParamInfo<CastleNameCase>& info) { return info.param.name; });
 

@@ -1,5 +1,7 @@
 #include "MessageNames.h"
 
+#include "look/LookProtocol.h"
+
 namespace {
 
 struct Named {
@@ -9,24 +11,36 @@ struct Named {
 
 constexpr Named kMessages[] = {
     // client -> server
-    {20010, "equipment look request"},
-    {20011, "item look request"},
-    {150527, "charge buff look request"},
-    {150538, "VIP level look request"},
+    {look::kClientLookEquips, "equipment look request"},
+    {look::kClientLookItem, "item look request"},
+    {look::kClientLookBuff, "charge buff look request"},
+    {look::kClientLookVip, "VIP level look request"},
     // between the two players
-    {135, "equipment look request"},
-    {136, "equipment look answer"},
-    {137, "item look request"},
-    {138, "item look answer"},
-    {1055, "charge buff look request"},
-    {1056, "charge buff look answer"},
-    {1074, "VIP level look request"},
+    {look::kAskEquips, "equipment look request"},
+    {look::kAnswerEquips, "equipment look answer"},
+    {look::kAskItem, "item look request"},
+    {look::kAnswerItem, "item look answer"},
+    {look::kAskBuff, "charge buff look request"},
+    {look::kAnswerBuff, "charge buff look answer"},
+    {look::kAskVip, "VIP level look request"},
     // server -> client
-    {20500, "equipment look"},
-    {20501, "item look"},
-    {20502, "item look (second mode)"},
-    {101184, "charge buff look"},
-    {101191, "VIP level"},
+    {look::kClientShowEquips, "equipment look"},
+    {look::kClientShowItem, "item look"},
+    {look::kClientShowItemMode1, "item look (second mode)"},
+    {look::kClientShowBuff, "charge buff look"},
+    {look::kClientShowVip, "VIP level"},
+};
+
+struct NamedInfo {
+    const char* textId;
+    const char* name;
+};
+
+constexpr NamedInfo kInfos[] = {
+    {look::kInfoVipUnreachable, "VIP level: player unreachable"},
+    {look::kInfoUnreachable, "player unreachable"},
+    {look::kInfoItemNotFound, "item not found"},
+    {look::kInfoItemNotDescribed, "item cannot be described"},
 };
 
 }  // namespace
@@ -39,9 +53,8 @@ std::string LookMessageName(int id) {
 }
 
 std::string SysInfoName(const std::string& textId) {
-    if (textId == "7910") return "VIP level: player unreachable";
-    if (textId == "7920") return "player unreachable";
-    if (textId == "7921") return "item not found";
-    if (textId == "7922") return "item cannot be described";
+    for (const NamedInfo& info : kInfos) {
+        if (textId == info.textId) return info.name;
+    }
     return std::string();
 }
