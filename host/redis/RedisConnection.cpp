@@ -17,8 +17,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-timeval ToTimeval(milliseconds duration)
-{
+timeval ToTimeval(milliseconds duration) {
     const long long ms = std::max<long long>(1, duration.count());
     timeval tv{};
     tv.tv_sec = static_cast<time_t>(ms / 1000);
@@ -30,8 +29,7 @@ struct ReplyFree {
     void operator()(redisReply* reply) const { freeReplyObject(reply); }
 };
 
-RedisReply Convert(const redisReply& raw)
-{
+RedisReply Convert(const redisReply& raw) {
     RedisReply reply;
     switch (raw.type) {
     case REDIS_REPLY_STATUS:
@@ -71,8 +69,7 @@ RedisReply Convert(const redisReply& raw)
 // ending the process, without touching the process's signal dispositions.
 class SigpipeBlock {
 public:
-    SigpipeBlock()
-    {
+    SigpipeBlock() {
         sigemptyset(&pipe_);
         sigaddset(&pipe_, SIGPIPE);
         sigset_t pending;
@@ -81,8 +78,7 @@ public:
         alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
         pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
     }
-    ~SigpipeBlock()
-    {
+    ~SigpipeBlock() {
         if (!alreadyPending_) {
             sigset_t pending;
             sigemptyset(&pending);
@@ -107,12 +103,10 @@ private:
 }  // namespace
 
 ReconnectBackoff::ReconnectBackoff(milliseconds initial, milliseconds maximum)
-    : initial_(std::max(initial, milliseconds(0))), maximum_(std::max(maximum, initial_))
-{
+    : initial_(std::max(initial, milliseconds(0))), maximum_(std::max(maximum, initial_)) {
 }
 
-milliseconds ReconnectBackoff::DelayAfter(unsigned failures) const
-{
+milliseconds ReconnectBackoff::DelayAfter(unsigned failures) const {
     if (failures == 0 || initial_.count() == 0) return milliseconds(0);
     milliseconds delay = initial_;
     for (unsigned i = 1; i < failures && delay < maximum_; ++i) {
@@ -129,18 +123,15 @@ RedisConnection::~RedisConnection() = default;
 RedisConnection::RedisConnection(RedisConnection&&) noexcept = default;
 RedisConnection& RedisConnection::operator=(RedisConnection&&) noexcept = default;
 
-std::chrono::steady_clock::time_point RedisConnection::Now() const
-{
+std::chrono::steady_clock::time_point RedisConnection::Now() const {
     return options_.clock ? options_.clock() : std::chrono::steady_clock::now();
 }
 
-std::string RedisConnection::Address() const
-{
+std::string RedisConnection::Address() const {
     return options_.host + ":" + std::to_string(options_.port);
 }
 
-bool RedisConnection::Connect()
-{
+bool RedisConnection::Connect() {
     Disconnect();
     ++attempts_;
     std::unique_ptr<redisContext, ContextFree> context(
@@ -167,16 +158,14 @@ bool RedisConnection::Connect()
 
 void RedisConnection::Disconnect() { context_.reset(); }
 
-void RedisConnection::Lost(const std::string& why)
-{
+void RedisConnection::Lost(const std::string& why) {
     context_.reset();
     lastError_ = "connection to " + Address() + " lost: " + why;
     // The server answered a moment ago: try again at the next command.
     nextAttempt_ = Now();
 }
 
-RedisResult RedisConnection::Command(const std::vector<std::string>& args)
-{
+RedisResult RedisConnection::Command(const std::vector<std::string>& args) {
     RedisResult result;
     if (args.empty()) {
         result.error = "empty command";

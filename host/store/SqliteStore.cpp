@@ -31,8 +31,7 @@ constexpr const char* kCreateSchema =
 static_assert(kApplicationId == 1282102132, "kCreateSchema writes the id as a literal");
 static_assert(SqliteStore::kSchemaVersion == 1, "kCreateSchema writes the version as a literal");
 
-std::string NameKey(const std::u16string& name)
-{
+std::string NameKey(const std::u16string& name) {
     std::string key;
     key.reserve(name.size() * 2);
     for (char16_t unit : name) {
@@ -42,8 +41,7 @@ std::string NameKey(const std::u16string& name)
     return key;
 }
 
-std::string ColumnBytes(sqlite3_stmt* statement, int column)
-{
+std::string ColumnBytes(sqlite3_stmt* statement, int column) {
     const int size = sqlite3_column_bytes(statement, column);
     const void* data = sqlite3_column_blob(statement, column);
     return size > 0 && data != nullptr ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
@@ -52,8 +50,7 @@ std::string ColumnBytes(sqlite3_stmt* statement, int column)
 
 // Runs a statement that returns one value (or none) and gives it as text;
 // false with error set when SQLite fails.
-bool QueryOne(sqlite3* db, const char* sql, std::string& value, std::string& error)
-{
+bool QueryOne(sqlite3* db, const char* sql, std::string& value, std::string& error) {
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     if (rc == SQLITE_OK) {
@@ -72,8 +69,7 @@ bool QueryOne(sqlite3* db, const char* sql, std::string& value, std::string& err
     return rc == SQLITE_OK;
 }
 
-bool Execute(sqlite3* db, const char* sql, std::string& error)
-{
+bool Execute(sqlite3* db, const char* sql, std::string& error) {
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
     error = message != nullptr ? message : sqlite3_errmsg(db);
@@ -82,8 +78,7 @@ bool Execute(sqlite3* db, const char* sql, std::string& error)
 }
 
 // Reads which program and schema the file is for; true when it is empty.
-bool Identify(sqlite3* db, bool& empty, std::string& error)
-{
+bool Identify(sqlite3* db, bool& empty, std::string& error) {
     std::string application;
     std::string version;
     std::string tables;
@@ -108,8 +103,7 @@ bool Identify(sqlite3* db, bool& empty, std::string& error)
 
 // Checks the file and brings a new one to the current schema; the reason
 // otherwise. A file that is refused is not written to.
-bool Settle(sqlite3* db, std::string& error)
-{
+bool Settle(sqlite3* db, std::string& error) {
     if (sqlite3_db_readonly(db, "main") == 1) {
         error = "the file is not writable";
         return false;
@@ -144,8 +138,7 @@ bool Settle(sqlite3* db, std::string& error)
 
 }  // namespace
 
-const char* StoreStatusName(StoreStatus status)
-{
+const char* StoreStatusName(StoreStatus status) {
     switch (status) {
     case StoreStatus::Ok: return "ok";
     case StoreStatus::UnknownPlayer: return "unknown player";
@@ -171,23 +164,20 @@ public:
     class Use {
     public:
         explicit Use(Statement& owner) : s_(owner.statement_) {}
-        ~Use()
-        {
+        ~Use() {
             sqlite3_reset(s_);
             sqlite3_clear_bindings(s_);
         }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
 
-        Use& Bind(int index, std::string_view bytes)
-        {
+        Use& Bind(int index, std::string_view bytes) {
             // A null pointer would bind NULL; an empty blob must stay a blob.
             Check(sqlite3_bind_blob64(s_, index, bytes.data() != nullptr ? bytes.data() : "",
                                       bytes.size(), SQLITE_STATIC));
             return *this;
         }
-        Use& Bind(int index, std::int64_t value)
-        {
+        Use& Bind(int index, std::int64_t value) {
             Check(sqlite3_bind_int64(s_, index, value));
             return *this;
         }
@@ -196,8 +186,7 @@ public:
         sqlite3_stmt* Raw() { return s_; }
 
     private:
-        void Check(int rc)
-        {
+        void Check(int rc) {
             if (bound_ == SQLITE_OK) bound_ = rc;
         }
         sqlite3_stmt* s_;
@@ -209,8 +198,7 @@ private:
 };
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string& error,
-                                               const StoreOptions& options)
-{
+                                               const StoreOptions& options) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -233,14 +221,12 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
 
 SqliteStore::SqliteStore(sqlite3* db, const StoreOptions& options) : db_(db), options_(options) {}
 
-SqliteStore::~SqliteStore()
-{
+SqliteStore::~SqliteStore() {
     statements_.clear();
     sqlite3_close(db_);
 }
 
-bool SqliteStore::Prepare(std::string& error)
-{
+bool SqliteStore::Prepare(std::string& error) {
     struct Text {
         Statement** slot;
         const char* sql;
@@ -271,14 +257,12 @@ bool SqliteStore::Prepare(std::string& error)
     return true;
 }
 
-StoreStatus SqliteStore::Fail()
-{
+StoreStatus SqliteStore::Fail() {
     lastError_ = sqlite3_errmsg(db_);
     return StoreStatus::Failed;
 }
 
-StoreStatus SqliteStore::RegisterPlayer(const std::u16string& name, const ObjectId& record)
-{
+StoreStatus SqliteStore::RegisterPlayer(const std::u16string& name, const ObjectId& record) {
     const std::string key = NameKey(name);
     Statement::Use use(*insertPlayer_);
     use.Bind(1, key).Bind(2, std::int64_t{record.ident}).Bind(3, std::int64_t{record.serial});
@@ -286,8 +270,7 @@ StoreStatus SqliteStore::RegisterPlayer(const std::u16string& name, const Object
     return sqlite3_changes(db_) == 0 ? StoreStatus::NameTaken : StoreStatus::Ok;
 }
 
-StoreStatus SqliteStore::FindPlayer(const std::u16string& name, ObjectId& record)
-{
+StoreStatus SqliteStore::FindPlayer(const std::u16string& name, ObjectId& record) {
     const std::string key = NameKey(name);
     Statement::Use use(*findPlayer_);
     use.Bind(1, key);
@@ -299,8 +282,7 @@ StoreStatus SqliteStore::FindPlayer(const std::u16string& name, ObjectId& record
     return StoreStatus::Ok;
 }
 
-StoreStatus SqliteStore::SaveOfflineData(const std::u16string& name, std::string_view bytes)
-{
+StoreStatus SqliteStore::SaveOfflineData(const std::u16string& name, std::string_view bytes) {
     const std::string key = NameKey(name);
     Statement::Use use(*saveData_);
     use.Bind(1, key).Bind(2, bytes);
@@ -308,8 +290,7 @@ StoreStatus SqliteStore::SaveOfflineData(const std::u16string& name, std::string
     return sqlite3_changes(db_) == 0 ? StoreStatus::UnknownPlayer : StoreStatus::Ok;
 }
 
-StoreStatus SqliteStore::LoadOfflineData(const std::u16string& name, std::string& bytes)
-{
+StoreStatus SqliteStore::LoadOfflineData(const std::u16string& name, std::string& bytes) {
     const std::string key = NameKey(name);
     Statement::Use use(*loadData_);
     use.Bind(1, key);
@@ -321,8 +302,7 @@ StoreStatus SqliteStore::LoadOfflineData(const std::u16string& name, std::string
     return StoreStatus::Ok;
 }
 
-bool SqliteStore::PlayerExists(const std::string& key, StoreStatus& status)
-{
+bool SqliteStore::PlayerExists(const std::string& key, StoreStatus& status) {
     Statement::Use use(*findPlayer_);
     use.Bind(1, key);
     const int rc = use.Step();
@@ -331,8 +311,7 @@ bool SqliteStore::PlayerExists(const std::string& key, StoreStatus& status)
     return false;
 }
 
-StoreStatus SqliteStore::AppendMessage(const std::u16string& name, std::string_view bytes, std::int64_t& id)
-{
+StoreStatus SqliteStore::AppendMessage(const std::u16string& name, std::string_view bytes, std::int64_t& id) {
     const std::string key = NameKey(name);
     {
         Statement::Use begin(*begin_);
@@ -370,8 +349,7 @@ StoreStatus SqliteStore::AppendMessage(const std::u16string& name, std::string_v
     return status;
 }
 
-StoreStatus SqliteStore::ListMessages(const std::u16string& name, std::vector<StoredMessage>& messages)
-{
+StoreStatus SqliteStore::ListMessages(const std::u16string& name, std::vector<StoredMessage>& messages) {
     const std::string key = NameKey(name);
     StoreStatus status = StoreStatus::Ok;
     if (!PlayerExists(key, status)) return status;
@@ -390,8 +368,7 @@ StoreStatus SqliteStore::ListMessages(const std::u16string& name, std::vector<St
     return StoreStatus::Ok;
 }
 
-StoreStatus SqliteStore::RemoveMessage(const std::u16string& name, std::int64_t id)
-{
+StoreStatus SqliteStore::RemoveMessage(const std::u16string& name, std::int64_t id) {
     const std::string key = NameKey(name);
     Statement::Use use(*removeMessage_);
     use.Bind(1, key).Bind(2, id);

@@ -20,8 +20,7 @@ struct StringSink {
     void write(const char* data, std::size_t size) { out.append(data, size); }
 };
 
-bool IsListKind(int kind)
-{
+bool IsListKind(int kind) {
     switch (kind) {
     case VARKIND_INT:
     case VARKIND_FLOAT:
@@ -51,21 +50,18 @@ public:
     // The bytes, or an empty string when something was too long.
     std::string Take() { return tooLong_ ? std::string() : std::move(out_); }
 
-    bool Fits(std::size_t size)
-    {
+    bool Fits(std::size_t size) {
         if (size > std::numeric_limits<std::uint32_t>::max()) tooLong_ = true;
         return !tooLong_;
     }
 
-    void Bytes(const void* data, std::size_t size)
-    {
+    void Bytes(const void* data, std::size_t size) {
         if (!Fits(size)) return;
         packer_.pack_bin(static_cast<std::uint32_t>(size));
         packer_.pack_bin_body(static_cast<const char*>(data), static_cast<std::uint32_t>(size));
     }
 
-    void Wide(const char16_t* text, std::size_t units)
-    {
+    void Wide(const char16_t* text, std::size_t units) {
         if (!Fits(units) || !Fits(units * 2)) return;
         std::string bytes;
         bytes.reserve(units * 2);
@@ -76,15 +72,13 @@ public:
         Bytes(bytes.data(), bytes.size());
     }
 
-    void Text(const std::string& text)
-    {
+    void Text(const std::string& text) {
         if (!Fits(text.size())) return;
         packer_.pack_str(static_cast<std::uint32_t>(text.size()));
         packer_.pack_str_body(text.data(), static_cast<std::uint32_t>(text.size()));
     }
 
-    void List(const IVarList& list)
-    {
+    void List(const IVarList& list) {
         const std::size_t count = list.GetCount();
         if (!Fits(count)) return;
         std::size_t kept = 0;
@@ -102,8 +96,7 @@ public:
     }
 
 private:
-    void Value(const IVarList& list, std::size_t i, int kind)
-    {
+    void Value(const IVarList& list, std::size_t i, int kind) {
         switch (kind) {
         case VARKIND_INT:
             packer_.pack_int32(list.GetInt(i));
@@ -156,15 +149,13 @@ class Reader {
 public:
     const std::string& Error() const { return error_; }
 
-    bool Fail(const std::string& where, const std::string& what)
-    {
+    bool Fail(const std::string& where, const std::string& what) {
         if (error_.empty()) error_ = where + ": " + what;
         return false;
     }
 
     bool Unsigned(const msgpack::object& o, const std::string& where, std::uint64_t max,
-                  std::uint64_t& out)
-    {
+                  std::uint64_t& out) {
         if (o.type != msgpack::type::POSITIVE_INTEGER) {
             return Fail(where, o.type == msgpack::type::NEGATIVE_INTEGER ? "negative"
                                                                          : "not an unsigned integer");
@@ -175,8 +166,7 @@ public:
     }
 
     bool Signed(const msgpack::object& o, const std::string& where, std::int64_t min,
-                std::int64_t max, std::int64_t& out)
-    {
+                std::int64_t max, std::int64_t& out) {
         if (o.type == msgpack::type::POSITIVE_INTEGER) {
             if (o.via.u64 > static_cast<std::uint64_t>(max)) return Fail(where, "out of range");
             out = static_cast<std::int64_t>(o.via.u64);
@@ -190,8 +180,7 @@ public:
         return Fail(where, "not an integer");
     }
 
-    bool Int32(const msgpack::object& o, const std::string& where, std::int32_t& out)
-    {
+    bool Int32(const msgpack::object& o, const std::string& where, std::int32_t& out) {
         std::int64_t value = 0;
         if (!Signed(o, where, std::numeric_limits<std::int32_t>::min(),
                     std::numeric_limits<std::int32_t>::max(), value)) {
@@ -201,8 +190,7 @@ public:
         return true;
     }
 
-    bool ServerNumber(const msgpack::object& o, const std::string& where, int& out)
-    {
+    bool ServerNumber(const msgpack::object& o, const std::string& where, int& out) {
         std::uint64_t value = 0;
         if (!Unsigned(o, where, static_cast<std::uint64_t>(std::numeric_limits<int>::max()), value)) {
             return false;
@@ -211,16 +199,14 @@ public:
         return true;
     }
 
-    bool Bytes(const msgpack::object& o, const std::string& where, std::string_view& out)
-    {
+    bool Bytes(const msgpack::object& o, const std::string& where, std::string_view& out) {
         if (o.type != msgpack::type::BIN) return Fail(where, "not a byte string");
         out = std::string_view(o.via.bin.ptr, o.via.bin.size);
         return true;
     }
 
     // Texts handed on as NUL-terminated strings must not hold a zero.
-    bool Text(const msgpack::object& o, const std::string& where, std::string& out)
-    {
+    bool Text(const msgpack::object& o, const std::string& where, std::string& out) {
         if (o.type != msgpack::type::STR) return Fail(where, "not a text");
         const std::string_view text(o.via.str.ptr, o.via.str.size);
         if (text.find('\0') != std::string_view::npos) return Fail(where, "holds a zero byte");
@@ -228,8 +214,7 @@ public:
         return true;
     }
 
-    bool Narrow(const msgpack::object& o, const std::string& where, std::string& out)
-    {
+    bool Narrow(const msgpack::object& o, const std::string& where, std::string& out) {
         std::string_view bytes;
         if (!Bytes(o, where, bytes)) return false;
         if (bytes.find('\0') != std::string_view::npos) return Fail(where, "holds a zero byte");
@@ -237,8 +222,7 @@ public:
         return true;
     }
 
-    bool Wide(const msgpack::object& o, const std::string& where, std::u16string& out)
-    {
+    bool Wide(const msgpack::object& o, const std::string& where, std::u16string& out) {
         std::string_view bytes;
         if (!Bytes(o, where, bytes)) return false;
         if (bytes.size() % 2 != 0) return Fail(where, "odd number of bytes for UTF-16 units");
@@ -253,8 +237,7 @@ public:
         return true;
     }
 
-    bool Array(const msgpack::object& o, const std::string& where, std::uint32_t size)
-    {
+    bool Array(const msgpack::object& o, const std::string& where, std::uint32_t size) {
         if (o.type != msgpack::type::ARRAY) return Fail(where, "not an array");
         if (o.via.array.size != size) {
             return Fail(where, std::to_string(o.via.array.size) + " elements, expected " +
@@ -263,8 +246,7 @@ public:
         return true;
     }
 
-    bool Entry(const msgpack::object& o, const std::string& where, CVarList& list)
-    {
+    bool Entry(const msgpack::object& o, const std::string& where, CVarList& list) {
         if (!Array(o, where, 2)) return false;
         const msgpack::object& value = o.via.array.ptr[1];
         std::uint64_t kind = 0;
@@ -316,8 +298,7 @@ public:
         }
     }
 
-    bool List(const msgpack::object& o, const std::string& where, CVarList& list)
-    {
+    bool List(const msgpack::object& o, const std::string& where, CVarList& list) {
         if (o.type != msgpack::type::ARRAY) return Fail(where, "not an array");
         for (std::uint32_t i = 0; i < o.via.array.size; ++i) {
             if (!Entry(o.via.array.ptr[i], "entry " + std::to_string(i), list)) return false;
@@ -335,8 +316,7 @@ bool ReferenceInput(msgpack::type::object_type, std::size_t, void*) { return tru
 // Unpacks the one MessagePack value after the version byte. Limits are set
 // from the input's size so that no header can make msgpack allocate for
 // elements that the bytes cannot hold.
-WireResult Unpack(std::string_view bytes, msgpack::object_handle& handle)
-{
+WireResult Unpack(std::string_view bytes, msgpack::object_handle& handle) {
     WireResult result;
     if (bytes.empty()) {
         result.error = "empty input";
@@ -374,8 +354,7 @@ WireResult Unpack(std::string_view bytes, msgpack::object_handle& handle)
     return result;
 }
 
-WireResult Refused(const std::string& error)
-{
+WireResult Refused(const std::string& error) {
     WireResult result;
     result.error = error;
     return result;
@@ -383,15 +362,13 @@ WireResult Refused(const std::string& error)
 
 }  // namespace
 
-std::string EncodeList(const IVarList& list)
-{
+std::string EncodeList(const IVarList& list) {
     Writer writer;
     writer.List(list);
     return writer.Take();
 }
 
-WireResult DecodeList(std::string_view bytes, IVarList& out)
-{
+WireResult DecodeList(std::string_view bytes, IVarList& out) {
     msgpack::object_handle handle;
     WireResult result = Unpack(bytes, handle);
     if (!result) return result;
@@ -403,8 +380,7 @@ WireResult DecodeList(std::string_view bytes, IVarList& out)
     return result;
 }
 
-std::string EncodeEnvelope(const Envelope& envelope)
-{
+std::string EncodeEnvelope(const Envelope& envelope) {
     Writer writer;
     auto& packer = writer.Packer();
     packer.pack_array(kEnvelopeFields);
@@ -421,8 +397,7 @@ std::string EncodeEnvelope(const Envelope& envelope)
     return writer.Take();
 }
 
-WireResult DecodeEnvelope(std::string_view bytes, Envelope& out)
-{
+WireResult DecodeEnvelope(std::string_view bytes, Envelope& out) {
     msgpack::object_handle handle;
     WireResult result = Unpack(bytes, handle);
     if (!result) return result;

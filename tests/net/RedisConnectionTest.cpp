@@ -26,8 +26,7 @@ struct ManualClock {
     void Advance(milliseconds by) { now += by; }
 };
 
-RedisOptions OptionsFor(const std::string& host, int port, ManualClock* clock = nullptr)
-{
+RedisOptions OptionsFor(const std::string& host, int port, ManualClock* clock = nullptr) {
     RedisOptions options;
     options.host = host;
     options.port = port;
@@ -39,8 +38,7 @@ RedisOptions OptionsFor(const std::string& host, int port, ManualClock* clock = 
 }
 
 // The reply as one line: +status, -error, :integer, $"string", nil, [a, b].
-std::string Show(const RedisReply& reply)
-{
+std::string Show(const RedisReply& reply) {
     switch (reply.type) {
     case RedisReply::Type::Nil:
         return "nil";
@@ -65,8 +63,7 @@ std::string Show(const RedisReply& reply)
 
 // --- backoff, without a server or a clock
 
-TEST(ReconnectBackoffTest, DoublesFromTheInitialDelayUpToTheMaximum)
-{
+TEST(ReconnectBackoffTest, DoublesFromTheInitialDelayUpToTheMaximum) {
     struct Case {
         long initial;
         long maximum;
@@ -96,8 +93,7 @@ TEST(ReconnectBackoffTest, DoublesFromTheInitialDelayUpToTheMaximum)
 
 // --- failures that need no redis-server
 
-int UnusedLoopbackPort()
-{
+int UnusedLoopbackPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -109,8 +105,7 @@ int UnusedLoopbackPort()
     return ntohs(address.sin_port);
 }
 
-TEST(UnreachableServerTest, RefusedConnectionIsReportedAndPacedByTheBackoff)
-{
+TEST(UnreachableServerTest, RefusedConnectionIsReportedAndPacedByTheBackoff) {
     ManualClock clock;
     const int port = UnusedLoopbackPort();
     RedisConnection connection(OptionsFor("127.0.0.1", port, &clock));
@@ -132,8 +127,7 @@ TEST(UnreachableServerTest, RefusedConnectionIsReportedAndPacedByTheBackoff)
     EXPECT_EQ(clock.now + milliseconds(200), connection.NextAttemptAt());
 }
 
-TEST(UnreachableServerTest, EmptyCommandIsRefusedWithoutConnecting)
-{
+TEST(UnreachableServerTest, EmptyCommandIsRefusedWithoutConnecting) {
     RedisConnection connection(OptionsFor("127.0.0.1", UnusedLoopbackPort()));
     const RedisResult result = connection.Command({});
     EXPECT_FALSE(result);
@@ -143,8 +137,7 @@ TEST(UnreachableServerTest, EmptyCommandIsRefusedWithoutConnecting)
 
 // A server that accepts the connection (the kernel completes it on the
 // listening socket) and never answers.
-TEST(UnreachableServerTest, SilentServerTimesOutAndTheConnectionIsClosed)
-{
+TEST(UnreachableServerTest, SilentServerTimesOutAndTheConnectionIsClosed) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -180,8 +173,7 @@ protected:
     ManualClock clock_;
 };
 
-TEST_F(RedisConnectionTest, RepliesOfEveryTypeComeBackOwnedAndNested)
-{
+TEST_F(RedisConnectionTest, RepliesOfEveryTypeComeBackOwnedAndNested) {
     RedisConnection connection(OptionsFor(redis_.Host(), redis_.Port(), &clock_));
     struct Step {
         std::vector<std::string> command;
@@ -212,8 +204,7 @@ TEST_F(RedisConnectionTest, RepliesOfEveryTypeComeBackOwnedAndNested)
     }
 }
 
-TEST_F(RedisConnectionTest, ArgumentsAreSentAsBytesNeverAsCommandText)
-{
+TEST_F(RedisConnectionTest, ArgumentsAreSentAsBytesNeverAsCommandText) {
     RedisConnection connection(OptionsFor(redis_.Host(), redis_.Port(), &clock_));
     const std::string key = "key with spaces %s %b\r\n*1\r\n$8\r\nFLUSHALL\r\n";
     const char raw[] = "\0\r\n\xff\x80 \"quoted\" \0";
@@ -230,8 +221,7 @@ TEST_F(RedisConnectionTest, ArgumentsAreSentAsBytesNeverAsCommandText)
     EXPECT_EQ("+string", Show(connection.Command({"TYPE", key}).reply));
 }
 
-TEST_F(RedisConnectionTest, ServerThatGoesAwayAndComesBackIsReconnected)
-{
+TEST_F(RedisConnectionTest, ServerThatGoesAwayAndComesBackIsReconnected) {
     RedisConnection connection(OptionsFor(redis_.Host(), redis_.Port(), &clock_));
     ASSERT_TRUE(connection.Command({"SET", "kept", "1"}));
 
@@ -263,8 +253,7 @@ TEST_F(RedisConnectionTest, ServerThatGoesAwayAndComesBackIsReconnected)
 
 // Writing megabytes to a server that was killed makes the kernel raise
 // SIGPIPE, which would end the test process.
-TEST_F(RedisConnectionTest, LargeWriteToAKilledServerFailsWithoutEndingTheProcess)
-{
+TEST_F(RedisConnectionTest, LargeWriteToAKilledServerFailsWithoutEndingTheProcess) {
     RedisConnection connection(OptionsFor(redis_.Host(), redis_.Port(), &clock_));
     ASSERT_TRUE(connection.Command({"PING"}));
     redis_.Kill();
@@ -275,8 +264,7 @@ TEST_F(RedisConnectionTest, LargeWriteToAKilledServerFailsWithoutEndingTheProces
 
 // --- the fixture itself
 
-TEST(RedisServerFixtureTest, AofAlwaysKeepsDataAcrossAKillAndNoAofLosesIt)
-{
+TEST(RedisServerFixtureTest, AofAlwaysKeepsDataAcrossAKillAndNoAofLosesIt) {
     for (RedisServer::Aof aof : {RedisServer::Aof::Always, RedisServer::Aof::Off}) {
         SCOPED_TRACE(aof == RedisServer::Aof::Always ? "appendfsync always" : "no AOF");
         RedisServer redis(aof);
@@ -296,8 +284,7 @@ TEST(RedisServerFixtureTest, AofAlwaysKeepsDataAcrossAKillAndNoAofLosesIt)
     }
 }
 
-TEST(RedisServerFixtureTest, EachServerHasItsOwnPortAndFolderRemovedAtTheEnd)
-{
+TEST(RedisServerFixtureTest, EachServerHasItsOwnPortAndFolderRemovedAtTheEnd) {
     std::string folder;
     {
         RedisServer first;
@@ -313,8 +300,7 @@ TEST(RedisServerFixtureTest, EachServerHasItsOwnPortAndFolderRemovedAtTheEnd)
     EXPECT_NE(0, access(folder.c_str(), F_OK));
 }
 
-TEST(MissingServerProgramTest, StartFailsSayingTheProgramIsMissing)
-{
+TEST(MissingServerProgramTest, StartFailsSayingTheProgramIsMissing) {
     const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
     setenv("PATH", "/nonexistent", 1);
     RedisServer redis;

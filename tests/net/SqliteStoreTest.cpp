@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 
 class SqliteStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // Memory-backed when possible: every commit syncs the file, which
         // costs milliseconds on a disk.
         const char* base = std::getenv("TMPDIR");
@@ -34,14 +33,12 @@ protected:
         folder_ = pattern;
         path_ = folder_ + "/world.db";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
 
-    std::unique_ptr<SqliteStore> OpenStore(const StoreOptions& options = StoreOptions())
-    {
+    std::unique_ptr<SqliteStore> OpenStore(const StoreOptions& options = StoreOptions()) {
         std::string error;
         std::unique_ptr<SqliteStore> store = SqliteStore::Open(path_, error, options);
         EXPECT_NE(nullptr, store) << error;
@@ -49,8 +46,7 @@ protected:
     }
 
     // Runs SQL on the file directly, as another program would.
-    void RunSql(const std::string& path, const char* sql)
-    {
+    void RunSql(const std::string& path, const char* sql) {
         sqlite3* db = nullptr;
         ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
         char* message = nullptr;
@@ -63,8 +59,7 @@ protected:
     std::string path_;
 };
 
-std::vector<std::string> Bodies(SqliteStore& store, const std::u16string& name)
-{
+std::vector<std::string> Bodies(SqliteStore& store, const std::u16string& name) {
     std::vector<StoredMessage> messages;
     EXPECT_EQ(StoreStatus::Ok, store.ListMessages(name, messages));
     std::vector<std::string> bodies;
@@ -74,8 +69,7 @@ std::vector<std::string> Bodies(SqliteStore& store, const std::u16string& name)
 
 const std::u16string kLoneSurrogate = {u'E', 0xD800, u'v', 0xDFFF};
 
-TEST_F(SqliteStoreTest, ReopenedFileHasEverythingThatWasStored)
-{
+TEST_F(SqliteStoreTest, ReopenedFileHasEverythingThatWasStored) {
     const std::string data("\0saved\0state\xff", 13);
     std::vector<std::int64_t> ids(3);
     {
@@ -118,8 +112,7 @@ TEST_F(SqliteStoreTest, ReopenedFileHasEverythingThatWasStored)
     EXPECT_EQ(std::vector<std::string>{"m3"}, Bodies(*store, kLoneSurrogate));
 }
 
-TEST_F(SqliteStoreTest, FileIsInWriteAheadLogMode)
-{
+TEST_F(SqliteStoreTest, FileIsInWriteAheadLogMode) {
     ASSERT_NE(nullptr, OpenStore());
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(path_.c_str(), &db));
@@ -131,8 +124,7 @@ TEST_F(SqliteStoreTest, FileIsInWriteAheadLogMode)
     sqlite3_close(db);
 }
 
-TEST_F(SqliteStoreTest, PlayersAreRegisteredOnceAndNamesComparedExactly)
-{
+TEST_F(SqliteStoreTest, PlayersAreRegisteredOnceAndNamesComparedExactly) {
     std::unique_ptr<SqliteStore> store = OpenStore();
     ASSERT_NE(nullptr, store);
     ASSERT_EQ(StoreStatus::Ok, store->RegisterPlayer(u"Bob", ObjectId(1, 1)));
@@ -147,8 +139,7 @@ TEST_F(SqliteStoreTest, PlayersAreRegisteredOnceAndNamesComparedExactly)
     EXPECT_EQ(ObjectId(2, 2), record);
 }
 
-TEST_F(SqliteStoreTest, UnknownPlayerHasNoRecordDataOrMailbox)
-{
+TEST_F(SqliteStoreTest, UnknownPlayerHasNoRecordDataOrMailbox) {
     std::unique_ptr<SqliteStore> store = OpenStore();
     ASSERT_NE(nullptr, store);
     ASSERT_EQ(StoreStatus::Ok, store->RegisterPlayer(u"Bob", ObjectId(1, 1)));
@@ -169,8 +160,7 @@ TEST_F(SqliteStoreTest, UnknownPlayerHasNoRecordDataOrMailbox)
     EXPECT_EQ(std::vector<std::string>{"x"}, Bodies(*store, u"Bob"));
 }
 
-TEST_F(SqliteStoreTest, SavedDataIsReplaced)
-{
+TEST_F(SqliteStoreTest, SavedDataIsReplaced) {
     std::unique_ptr<SqliteStore> store = OpenStore();
     ASSERT_NE(nullptr, store);
     ASSERT_EQ(StoreStatus::Ok, store->RegisterPlayer(u"Bob", ObjectId(1, 1)));
@@ -181,8 +171,7 @@ TEST_F(SqliteStoreTest, SavedDataIsReplaced)
     EXPECT_EQ("short", data);
 }
 
-TEST_F(SqliteStoreTest, MailboxKeepsOrderAndIdsAreNeverReused)
-{
+TEST_F(SqliteStoreTest, MailboxKeepsOrderAndIdsAreNeverReused) {
     std::unique_ptr<SqliteStore> store = OpenStore();
     ASSERT_NE(nullptr, store);
     ASSERT_EQ(StoreStatus::Ok, store->RegisterPlayer(u"Bob", ObjectId(1, 1)));
@@ -207,8 +196,7 @@ TEST_F(SqliteStoreTest, MailboxKeepsOrderAndIdsAreNeverReused)
     EXPECT_EQ((std::vector<std::string>{"1", "3", "5"}), Bodies(*store, u"Bob"));
 }
 
-TEST_F(SqliteStoreTest, MailboxOfOnePlayerNeverShowsAnothers)
-{
+TEST_F(SqliteStoreTest, MailboxOfOnePlayerNeverShowsAnothers) {
     std::unique_ptr<SqliteStore> store = OpenStore(StoreOptions{2});
     ASSERT_NE(nullptr, store);
     ASSERT_EQ(StoreStatus::Ok, store->RegisterPlayer(u"Alice", ObjectId(1, 1)));
@@ -231,8 +219,7 @@ TEST_F(SqliteStoreTest, MailboxOfOnePlayerNeverShowsAnothers)
     EXPECT_EQ((std::vector<std::string>{"b1", "b2"}), Bodies(*store, u"Bob"));
 }
 
-TEST_F(SqliteStoreTest, AppendPastTheBoundFailsAndChangesNothing)
-{
+TEST_F(SqliteStoreTest, AppendPastTheBoundFailsAndChangesNothing) {
     struct Case {
         const char* name;
         StoreOptions options;
@@ -270,21 +257,18 @@ TEST_F(SqliteStoreTest, AppendPastTheBoundFailsAndChangesNothing)
 
 // --- files the store refuses at open
 
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
+void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // The file's bytes; empty when it is not a readable regular file.
-std::string ReadBytes(const std::string& path)
-{
+std::string ReadBytes(const std::string& path) {
     if (!fs::is_regular_file(path)) return std::string();
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST_F(SqliteStoreTest, RefusesFilesItCannotUseWithTheReason)
-{
+TEST_F(SqliteStoreTest, RefusesFilesItCannotUseWithTheReason) {
     // A real store with enough in it to span many pages.
     const std::string full = folder_ + "/full.db";
     {

@@ -16,8 +16,7 @@
 namespace refhost {
 namespace {
 
-float FloatFromBits(std::uint32_t bits)
-{
+float FloatFromBits(std::uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -25,8 +24,7 @@ float FloatFromBits(std::uint32_t bits)
 
 // One line per entry with the tag word and the exact value: floats by their
 // bits, texts and user data byte by byte.
-std::vector<std::string> Describe(const IVarList& list)
-{
+std::vector<std::string> Describe(const IVarList& list) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < list.GetCount(); ++i) {
         char line[64];
@@ -79,8 +77,7 @@ std::vector<std::string> Describe(const IVarList& list)
 
 // Every value kind at its edges, and enough entries and payload to leave a
 // list's inline room.
-CVarList EveryKind()
-{
+CVarList EveryKind() {
     CVarList list;
     list.AddInt(0);
     list.AddInt(std::numeric_limits<std::int32_t>::min());
@@ -113,8 +110,7 @@ CVarList EveryKind()
     return list;
 }
 
-Envelope SampleEnvelope(EnvelopeKind kind)
-{
+Envelope SampleEnvelope(EnvelopeKind kind) {
     Envelope e;
     e.kind = kind;
     e.messageId = "srv1-0000000042";
@@ -141,8 +137,7 @@ Envelope SampleEnvelope(EnvelopeKind kind)
     return e;
 }
 
-void ExpectSameEnvelope(const Envelope& expected, const Envelope& actual)
-{
+void ExpectSameEnvelope(const Envelope& expected, const Envelope& actual) {
     EXPECT_EQ(expected.kind, actual.kind);
     EXPECT_EQ(expected.messageId, actual.messageId);
     EXPECT_EQ(expected.route, actual.route);
@@ -155,8 +150,7 @@ void ExpectSameEnvelope(const Envelope& expected, const Envelope& actual)
     EXPECT_EQ(Describe(expected.list), Describe(actual.list));
 }
 
-TEST(WireFormatTest, ListRoundTripsEveryKindExactly)
-{
+TEST(WireFormatTest, ListRoundTripsEveryKindExactly) {
     const CVarList list = EveryKind();
     const std::string bytes = EncodeList(list);
     ASSERT_FALSE(bytes.empty());
@@ -174,8 +168,7 @@ TEST(WireFormatTest, ListRoundTripsEveryKindExactly)
 
 // A version-1 encoding written once; stored messages and saved data of an
 // older build must keep decoding, and encoding must keep producing it.
-TEST(WireFormatTest, VersionOneBytesStayReadable)
-{
+TEST(WireFormatTest, VersionOneBytesStayReadable) {
     const std::string bytes("\x01\x93"
                             "\x92\x02\xcc\x87"                     // int 135
                             "\x92\x05\xc4\x04" "A\0l\0"            // wide "Al"
@@ -189,8 +182,7 @@ TEST(WireFormatTest, VersionOneBytesStayReadable)
     EXPECT_EQ(bytes, EncodeList(expected));
 }
 
-TEST(WireFormatTest, MarksAreDroppedAsByACopy)
-{
+TEST(WireFormatTest, MarksAreDroppedAsByACopy) {
     CVarList list;
     list.AddIntWithMark(3, 7);
     list.AddWideStrWithMark(15, u"Bob");
@@ -203,8 +195,7 @@ TEST(WireFormatTest, MarksAreDroppedAsByACopy)
     EXPECT_EQ(0u, decoded.GetTag(1) & 0xF0u);
 }
 
-TEST(WireFormatTest, DecodedListReplacesTheOutputOnlyOnSuccess)
-{
+TEST(WireFormatTest, DecodedListReplacesTheOutputOnlyOnSuccess) {
     CVarList out = List([](CVarList& l) { l << 1 << "old"; });
     std::string bytes = EncodeList(List([](CVarList& l) { l << 2; }));
     ASSERT_TRUE(DecodeList(bytes, out));
@@ -215,8 +206,7 @@ TEST(WireFormatTest, DecodedListReplacesTheOutputOnlyOnSuccess)
     EXPECT_EQ(std::vector<std::string>{"02:2"}, Describe(out));
 }
 
-TEST(WireFormatTest, EnvelopeOfEachKindRoundTrips)
-{
+TEST(WireFormatTest, EnvelopeOfEachKindRoundTrips) {
     for (EnvelopeKind kind :
          {EnvelopeKind::PlayerMessage, EnvelopeKind::ClientMessage, EnvelopeKind::SystemInfo}) {
         SCOPED_TRACE(static_cast<int>(kind));
@@ -239,8 +229,7 @@ TEST(WireFormatTest, EnvelopeOfEachKindRoundTrips)
     ExpectSameEnvelope(stored, received);
 }
 
-TEST(WireFormatTest, EveryTruncationIsRefused)
-{
+TEST(WireFormatTest, EveryTruncationIsRefused) {
     Envelope envelope = SampleEnvelope(EnvelopeKind::SystemInfo);
     envelope.list.AppendList(EveryKind());
     const std::string bytes = EncodeEnvelope(envelope);
@@ -267,14 +256,12 @@ struct Sink {
 };
 using Pack = msgpack::packer<Sink>;
 
-void Bin(Pack& p, const std::string& bytes)
-{
+void Bin(Pack& p, const std::string& bytes) {
     p.pack_bin(static_cast<std::uint32_t>(bytes.size()));
     p.pack_bin_body(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
-void Str(Pack& p, const std::string& text)
-{
+void Str(Pack& p, const std::string& text) {
     p.pack_str(static_cast<std::uint32_t>(text.size()));
     p.pack_str_body(text.data(), static_cast<std::uint32_t>(text.size()));
 }
@@ -293,8 +280,7 @@ struct RawEnvelope {
     std::function<void(Pack&)> list = [](Pack& p) { p.pack_array(0); };
     std::uint32_t fieldCount = 10;  // fewer drops the last fields, more adds nils
 
-    std::string Bytes() const
-    {
+    std::string Bytes() const {
         Sink sink;
         sink.bytes.push_back(static_cast<char>(kWireVersion));
         Pack p(sink);
@@ -309,16 +295,14 @@ struct RawEnvelope {
     }
 };
 
-RawEnvelope With(std::function<void(RawEnvelope&)> change)
-{
+RawEnvelope With(std::function<void(RawEnvelope&)> change) {
     RawEnvelope raw;
     change(raw);
     return raw;
 }
 
 // A list of one entry [kind, value].
-std::function<void(Pack&)> OneEntry(int kind, std::function<void(Pack&)> value)
-{
+std::function<void(Pack&)> OneEntry(int kind, std::function<void(Pack&)> value) {
     return [kind, value](Pack& p) {
         p.pack_array(1);
         p.pack_array(2);
@@ -327,15 +311,13 @@ std::function<void(Pack&)> OneEntry(int kind, std::function<void(Pack&)> value)
     };
 }
 
-RawEnvelope WithEntry(int kind, std::function<void(Pack&)> value)
-{
+RawEnvelope WithEntry(int kind, std::function<void(Pack&)> value) {
     RawEnvelope raw;
     raw.list = OneEntry(kind, value);
     return raw;
 }
 
-TEST(WireFormatTest, TheRawEnvelopeOfTheMalformedTableIsValid)
-{
+TEST(WireFormatTest, TheRawEnvelopeOfTheMalformedTableIsValid) {
     Envelope out;
     const WireResult result = DecodeEnvelope(RawEnvelope().Bytes(), out);
     ASSERT_TRUE(result) << result.error;
@@ -346,8 +328,7 @@ TEST(WireFormatTest, TheRawEnvelopeOfTheMalformedTableIsValid)
     EXPECT_EQ(5, out.list.GetInt(0));
 }
 
-TEST(WireFormatTest, MalformedEnvelopesAreRefusedWithAReason)
-{
+TEST(WireFormatTest, MalformedEnvelopesAreRefusedWithAReason) {
     const std::string valid = RawEnvelope().Bytes();
     struct Case {
         const char* name;
@@ -438,8 +419,7 @@ TEST(WireFormatTest, MalformedEnvelopesAreRefusedWithAReason)
     }
 }
 
-TEST(WireFormatTest, ListDecoderRefusesAnEnvelopeAndTheReverse)
-{
+TEST(WireFormatTest, ListDecoderRefusesAnEnvelopeAndTheReverse) {
     const Envelope envelope = SampleEnvelope(EnvelopeKind::PlayerMessage);
     CVarList list;
     EXPECT_FALSE(DecodeList(EncodeEnvelope(envelope), list));
@@ -479,8 +459,7 @@ public:
     const char* GetString(std::size_t) const override { return ""; }
     const char16_t* GetWideStr(std::size_t) const override { return u""; }
     ObjectId GetObject(std::size_t) const override { return ObjectId(); }
-    const void* GetUserData(std::size_t, std::size_t& size) const override
-    {
+    const void* GetUserData(std::size_t, std::size_t& size) const override {
         size = size_;
         return bytes_;
     }
@@ -496,8 +475,7 @@ private:
     char bytes_[4] = {1, 2, 3, 4};
 };
 
-TEST(WireFormatTest, WhatMessagePackCannotCountIsNotEncoded)
-{
+TEST(WireFormatTest, WhatMessagePackCannotCountIsNotEncoded) {
     constexpr std::size_t kTooMany = std::size_t{1} << 32;
     EXPECT_EQ("", EncodeList(HugeList(kTooMany, 1)));
     EXPECT_EQ("", EncodeList(HugeList(1, kTooMany)));

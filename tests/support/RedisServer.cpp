@@ -31,8 +31,7 @@ constexpr auto kStartLimit = std::chrono::seconds(20);
 constexpr int kStopGraceMilliseconds = 10000;
 constexpr int kPortAttempts = 5;
 
-std::string FindOnPath(const std::string& program)
-{
+std::string FindOnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::stringstream folders(path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin");
     std::string folder;
@@ -46,8 +45,7 @@ std::string FindOnPath(const std::string& program)
 // A port that nothing listens on right now: the kernel picks one for a
 // socket bound to port 0. Another process may still take it before the
 // server binds it; Start then tries another.
-int PickFreePort(std::string& error)
-{
+int PickFreePort(std::string& error) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
         error = std::string("socket: ") + std::strerror(errno);
@@ -70,8 +68,7 @@ int PickFreePort(std::string& error)
 }
 
 // PONG, or why not: the status or error the server gave, or hiredis's text.
-std::string Ping(const std::string& host, int port)
-{
+std::string Ping(const std::string& host, int port) {
     const timeval timeout{0, 200 * 1000};
     redisContext* context = redisConnectWithTimeout(host.c_str(), port, timeout);
     if (context == nullptr) return "cannot allocate a hiredis context";
@@ -92,8 +89,7 @@ std::string Ping(const std::string& host, int port)
 
 RedisServer::RedisServer(Aof aof) : aof_(aof) {}
 
-RedisServer::~RedisServer()
-{
+RedisServer::~RedisServer() {
     Stop();
     if (!folder_.empty()) {
         std::error_code ignored;
@@ -101,8 +97,7 @@ RedisServer::~RedisServer()
     }
 }
 
-::testing::AssertionResult RedisServer::Start()
-{
+::testing::AssertionResult RedisServer::Start() {
     if (IsRunning()) return ::testing::AssertionFailure() << "redis-server is already running";
     executable_ = FindOnPath("redis-server");
     if (executable_.empty()) {
@@ -132,8 +127,7 @@ RedisServer::~RedisServer()
     return result;
 }
 
-::testing::AssertionResult RedisServer::Restart()
-{
+::testing::AssertionResult RedisServer::Restart() {
     if (folder_.empty() || port_ == 0) return ::testing::AssertionFailure() << "Restart before Start";
     Stop();
     ::testing::AssertionResult result = Launch();
@@ -144,8 +138,7 @@ void RedisServer::Kill() { Reap(SIGKILL, 0); }
 
 void RedisServer::Stop() { Reap(SIGTERM, kStopGraceMilliseconds); }
 
-std::string RedisServer::Log() const
-{
+std::string RedisServer::Log() const {
     std::ifstream file(LogPath(), std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
@@ -154,8 +147,7 @@ std::string RedisServer::Log() const
 
 std::string RedisServer::LogPath() const { return folder_ + "/redis.log"; }
 
-::testing::AssertionResult RedisServer::Launch()
-{
+::testing::AssertionResult RedisServer::Launch() {
     std::vector<std::string> args = {executable_, "--bind", host_, "--port", std::to_string(port_),
                                      "--dir", folder_, "--save", "", "--daemonize", "no",
                                      "--logfile", ""};
@@ -193,8 +185,7 @@ std::string RedisServer::LogPath() const { return folder_ + "/redis.log"; }
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult RedisServer::WaitUntilAnswering()
-{
+::testing::AssertionResult RedisServer::WaitUntilAnswering() {
     const Clock::time_point deadline = Clock::now() + kStartLimit;
     std::string last;
     while (Clock::now() < deadline) {
@@ -217,8 +208,7 @@ std::string RedisServer::LogPath() const { return folder_ + "/redis.log"; }
            << " s (last answer: " << last << "); its log:\n" << log;
 }
 
-void RedisServer::Reap(int signal, int graceMilliseconds)
-{
+void RedisServer::Reap(int signal, int graceMilliseconds) {
     if (pid_ <= 0) return;
     kill(pid_, signal);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(graceMilliseconds);
