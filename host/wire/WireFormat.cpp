@@ -40,7 +40,10 @@ bool IsListKind(int kind) {
 // instead of writing a cut length.
 class Writer {
 public:
-    Writer() : sink_{out_}, packer_(sink_) { out_.push_back(static_cast<char>(kWireVersion)); }
+    Writer() : sink_{out_}, packer_(sink_) {
+        out_.reserve(256);  // a typical message without regrowing
+        out_.push_back(static_cast<char>(kWireVersion));
+    }
 
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -61,15 +64,20 @@ public:
         packer_.pack_bin_body(static_cast<const char*>(data), static_cast<std::uint32_t>(size));
     }
 
+    // UTF-16LE through a small buffer: no copy of the whole text.
     void Wide(const char16_t* text, std::size_t units) {
         if (!Fits(units) || !Fits(units * 2)) return;
-        std::string bytes;
-        bytes.reserve(units * 2);
+        packer_.pack_bin(static_cast<std::uint32_t>(units * 2));
+        char chunk[512];
+        std::size_t used = 0;
         for (std::size_t i = 0; i < units; ++i) {
-            bytes.push_back(static_cast<char>(text[i] & 0xFF));
-            bytes.push_back(static_cast<char>(text[i] >> 8));
+            chunk[used++] = static_cast<char>(text[i] & 0xFF);
+            chunk[used++] = static_cast<char>(text[i] >> 8);
+            if (used == sizeof chunk || i + 1 == units) {
+                packer_.pack_bin_body(chunk, static_cast<std::uint32_t>(used));
+                used = 0;
+            }
         }
-        Bytes(bytes.data(), bytes.size());
     }
 
     void Text(const std::string& text) {
@@ -143,171 +151,196 @@ private:
     bool tooLong_ = false;
 };
 
-// Reads the MessagePack tree with every type and range checked; the first
-// failure keeps its reason and every later read fails.
+// Reads the MessagePack tree with every type and range checked. The first
+// failure keeps its reason, named by the field, entry and part being read;
+// the name is put together only then.
 class Reader {
 public:
     const std::string& Error() const { return error_; }
 
-    bool Fail(const std::string& where, const std::string& what) {
-        if (error_.empty()) error_ = where + ": " + what;
+    // Names what the following reads read, for a failure's reason.
+    Reader& At(const char* field, std::size_t entry = kNoEntry) {
+        field_ = field;
+        entry_ = entry;
+        part_ = nullptr;
+        return *this;
+    }
+
+    bool Fail(const std::string& what) {
+        if (error_.empty()) {
+            error_ = field_;
+            if (entry_ != kNoEntry) error_ += " entry " + std::to_string(entry_);
+            if (part_ != nullptr) error_ += std::string(" ") + part_;
+            error_ += ": " + what;
+        }
         return false;
     }
 
-    bool Unsigned(const msgpack::object& o, const std::string& where, std::uint64_t max,
-                  std::uint64_t& out) {
+    bool Unsigned(const msgpack::object& o, std::uint64_t max, std::uint64_t& out) {
         if (o.type != msgpack::type::POSITIVE_INTEGER) {
-            return Fail(where, o.type == msgpack::type::NEGATIVE_INTEGER ? "negative"
-                                                                         : "not an unsigned integer");
+            return Fail(o.type == msgpack::type::NEGATIVE_INTEGER ? "negative" : "not an unsigned integer");
         }
-        if (o.via.u64 > max) return Fail(where, "out of range");
+        if (o.via.u64 > max) return Fail("out of range");
         out = o.via.u64;
         return true;
     }
 
-    bool Signed(const msgpack::object& o, const std::string& where, std::int64_t min,
-                std::int64_t max, std::int64_t& out) {
+    bool Signed(const msgpack::object& o, std::int64_t min, std::int64_t max, std::int64_t& out) {
         if (o.type == msgpack::type::POSITIVE_INTEGER) {
-            if (o.via.u64 > static_cast<std::uint64_t>(max)) return Fail(where, "out of range");
+            if (o.via.u64 > static_cast<std::uint64_t>(max)) return Fail("out of range");
             out = static_cast<std::int64_t>(o.via.u64);
             return true;
         }
         if (o.type == msgpack::type::NEGATIVE_INTEGER) {
-            if (o.via.i64 < min) return Fail(where, "out of range");
+            if (o.via.i64 < min) return Fail("out of range");
             out = o.via.i64;
             return true;
         }
-        return Fail(where, "not an integer");
+        return Fail("not an integer");
     }
 
-    bool Int32(const msgpack::object& o, const std::string& where, std::int32_t& out) {
+    bool Int32(const msgpack::object& o, std::int32_t& out) {
         std::int64_t value = 0;
-        if (!Signed(o, where, std::numeric_limits<std::int32_t>::min(),
-                    std::numeric_limits<std::int32_t>::max(), value)) {
+        if (!Signed(o, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                    value)) {
             return false;
         }
         out = static_cast<std::int32_t>(value);
         return true;
     }
 
-    bool ServerNumber(const msgpack::object& o, const std::string& where, int& out) {
+    bool ServerNumber(const msgpack::object& o, int& out) {
         std::uint64_t value = 0;
-        if (!Unsigned(o, where, static_cast<std::uint64_t>(std::numeric_limits<int>::max()), value)) {
-            return false;
-        }
+        if (!Unsigned(o, static_cast<std::uint64_t>(std::numeric_limits<int>::max()), value)) return false;
         out = static_cast<int>(value);
         return true;
     }
 
-    bool Bytes(const msgpack::object& o, const std::string& where, std::string_view& out) {
-        if (o.type != msgpack::type::BIN) return Fail(where, "not a byte string");
+    bool Bytes(const msgpack::object& o, std::string_view& out) {
+        if (o.type != msgpack::type::BIN) return Fail("not a byte string");
         out = std::string_view(o.via.bin.ptr, o.via.bin.size);
         return true;
     }
 
     // Texts handed on as NUL-terminated strings must not hold a zero.
-    bool Text(const msgpack::object& o, const std::string& where, std::string& out) {
-        if (o.type != msgpack::type::STR) return Fail(where, "not a text");
+    bool Text(const msgpack::object& o, std::string& out) {
+        if (o.type != msgpack::type::STR) return Fail("not a text");
         const std::string_view text(o.via.str.ptr, o.via.str.size);
-        if (text.find('\0') != std::string_view::npos) return Fail(where, "holds a zero byte");
+        if (text.find('\0') != std::string_view::npos) return Fail("holds a zero byte");
         out.assign(text);
         return true;
     }
 
-    bool Narrow(const msgpack::object& o, const std::string& where, std::string& out) {
+    bool Narrow(const msgpack::object& o, std::string& out) {
         std::string_view bytes;
-        if (!Bytes(o, where, bytes)) return false;
-        if (bytes.find('\0') != std::string_view::npos) return Fail(where, "holds a zero byte");
+        if (!Bytes(o, bytes)) return false;
+        if (bytes.find('\0') != std::string_view::npos) return Fail("holds a zero byte");
         out.assign(bytes);
         return true;
     }
 
-    bool Wide(const msgpack::object& o, const std::string& where, std::u16string& out) {
+    // Checks a wide text and, when out is not null, gives its code units.
+    bool Wide(const msgpack::object& o, std::u16string* out) {
         std::string_view bytes;
-        if (!Bytes(o, where, bytes)) return false;
-        if (bytes.size() % 2 != 0) return Fail(where, "odd number of bytes for UTF-16 units");
-        std::u16string text(bytes.size() / 2, u'\0');
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto low = static_cast<unsigned char>(bytes[2 * i]);
-            const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
-            text[i] = static_cast<char16_t>(low | (high << 8));
-            if (text[i] == u'\0') return Fail(where, "holds a zero unit");
+        if (!Bytes(o, bytes)) return false;
+        if (bytes.size() % 2 != 0) return Fail("odd number of bytes for UTF-16 units");
+        const std::size_t units = bytes.size() / 2;
+        for (std::size_t i = 0; i < units; ++i) {
+            if (bytes[2 * i] == '\0' && bytes[2 * i + 1] == '\0') return Fail("holds a zero unit");
         }
-        out = std::move(text);
-        return true;
-    }
-
-    bool Array(const msgpack::object& o, const std::string& where, std::uint32_t size) {
-        if (o.type != msgpack::type::ARRAY) return Fail(where, "not an array");
-        if (o.via.array.size != size) {
-            return Fail(where, std::to_string(o.via.array.size) + " elements, expected " +
-                                   std::to_string(size));
-        }
-        return true;
-    }
-
-    bool Entry(const msgpack::object& o, const std::string& where, CVarList& list) {
-        if (!Array(o, where, 2)) return false;
-        const msgpack::object& value = o.via.array.ptr[1];
-        std::uint64_t kind = 0;
-        if (!Unsigned(o.via.array.ptr[0], where + " kind", 0xFF, kind)) return false;
-        switch (kind) {
-        case VARKIND_INT: {
-            std::int32_t v = 0;
-            return Int32(value, where, v) && list.AddInt(v);
-        }
-        case VARKIND_FLOAT: {
-            std::uint64_t bits = 0;
-            if (!Unsigned(value, where + " float bits", 0xFFFFFFFFu, bits)) return false;
-            const auto bits32 = static_cast<std::uint32_t>(bits);
-            float v;
-            std::memcpy(&v, &bits32, sizeof v);
-            return list.AddFloat(v);
-        }
-        case VARKIND_STRING: {
-            std::string v;
-            return Narrow(value, where, v) && list.AddString(v.c_str());
-        }
-        case VARKIND_WIDESTR: {
-            std::u16string v;
-            return Wide(value, where, v) && list.AddWideStr(v.c_str());
-        }
-        case VARKIND_OBJECT: {
-            std::uint64_t ident = 0;
-            std::uint64_t serial = 0;
-            if (!Array(value, where + " object id", 2) ||
-                !Unsigned(value.via.array.ptr[0], where + " object id", 0xFFFFFFFFu, ident) ||
-                !Unsigned(value.via.array.ptr[1], where + " object id", 0xFFFFFFFFu, serial)) {
-                return false;
+        if (out != nullptr) {
+            out->resize(units);
+            for (std::size_t i = 0; i < units; ++i) {
+                const auto low = static_cast<unsigned char>(bytes[2 * i]);
+                const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+                (*out)[i] = static_cast<char16_t>(low | (high << 8));
             }
-            return list.AddObject(ObjectId(static_cast<std::uint32_t>(ident),
-                                           static_cast<std::uint32_t>(serial)));
         }
-        case VARKIND_USERDATA: {
-            std::string_view v;
-            return Bytes(value, where, v) && list.AddUserData(v.data(), v.size());
-        }
-        case VARKIND_INT64: {
-            std::int64_t v = 0;
-            return Signed(value, where, std::numeric_limits<std::int64_t>::min(),
-                          std::numeric_limits<std::int64_t>::max(), v) &&
-                   list.AddInt64(v);
-        }
-        default:
-            return Fail(where, "kind " + std::to_string(kind) + " is not a list kind");
-        }
+        return true;
     }
 
-    bool List(const msgpack::object& o, const std::string& where, CVarList& list) {
-        if (o.type != msgpack::type::ARRAY) return Fail(where, "not an array");
+    bool Array(const msgpack::object& o, std::uint32_t size) {
+        if (o.type != msgpack::type::ARRAY) return Fail("not an array");
+        if (o.via.array.size != size) {
+            return Fail(std::to_string(o.via.array.size) + " elements, expected " + std::to_string(size));
+        }
+        return true;
+    }
+
+    // Checks the list and, when list is not null, appends its entries. A
+    // list that checked out fills without failing.
+    bool List(const msgpack::object& o, IVarList* list) {
+        At("list");
+        if (o.type != msgpack::type::ARRAY) return Fail("not an array");
         for (std::uint32_t i = 0; i < o.via.array.size; ++i) {
-            if (!Entry(o.via.array.ptr[i], "entry " + std::to_string(i), list)) return false;
+            At("list", i);
+            if (!Entry(o.via.array.ptr[i], list)) return false;
         }
         return true;
     }
 
 private:
+    static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+
+    bool Entry(const msgpack::object& o, IVarList* list) {
+        if (!Array(o, 2)) return false;
+        const msgpack::object& value = o.via.array.ptr[1];
+        std::uint64_t kind = 0;
+        part_ = "kind";
+        if (!Unsigned(o.via.array.ptr[0], 0xFF, kind)) return false;
+        part_ = nullptr;
+        switch (kind) {
+        case VARKIND_INT: {
+            std::int32_t v = 0;
+            return Int32(value, v) && (list == nullptr || list->AddInt(v));
+        }
+        case VARKIND_FLOAT: {
+            std::uint64_t bits = 0;
+            part_ = "float bits";
+            if (!Unsigned(value, 0xFFFFFFFFu, bits)) return false;
+            const auto bits32 = static_cast<std::uint32_t>(bits);
+            float v;
+            std::memcpy(&v, &bits32, sizeof v);
+            return list == nullptr || list->AddFloat(v);
+        }
+        case VARKIND_STRING:
+            return Narrow(value, narrow_) && (list == nullptr || list->AddString(narrow_.c_str()));
+        case VARKIND_WIDESTR:
+            if (list == nullptr) return Wide(value, nullptr);
+            return Wide(value, &wide_) && list->AddWideStr(wide_.c_str());
+        case VARKIND_OBJECT: {
+            std::uint64_t ident = 0;
+            std::uint64_t serial = 0;
+            part_ = "object id";
+            if (!Array(value, 2) || !Unsigned(value.via.array.ptr[0], 0xFFFFFFFFu, ident) ||
+                !Unsigned(value.via.array.ptr[1], 0xFFFFFFFFu, serial)) {
+                return false;
+            }
+            return list == nullptr || list->AddObject(ObjectId(static_cast<std::uint32_t>(ident),
+                                                               static_cast<std::uint32_t>(serial)));
+        }
+        case VARKIND_USERDATA: {
+            std::string_view v;
+            return Bytes(value, v) && (list == nullptr || list->AddUserData(v.data(), v.size()));
+        }
+        case VARKIND_INT64: {
+            std::int64_t v = 0;
+            return Signed(value, std::numeric_limits<std::int64_t>::min(),
+                          std::numeric_limits<std::int64_t>::max(), v) &&
+                   (list == nullptr || list->AddInt64(v));
+        }
+        default:
+            return Fail("kind " + std::to_string(kind) + " is not a list kind");
+        }
+    }
+
+    const char* field_ = "";
+    std::size_t entry_ = kNoEntry;
+    const char* part_ = nullptr;
     std::string error_;
+    // Reused for every text entry: the list copies what it is given.
+    std::string narrow_;
+    std::u16string wide_;
 };
 
 // Byte strings are read in place: the input outlives the decoded tree.
@@ -372,11 +405,11 @@ WireResult DecodeList(std::string_view bytes, IVarList& out) {
     msgpack::object_handle handle;
     WireResult result = Unpack(bytes, handle);
     if (!result) return result;
+    // Check everything first, then fill the output in place.
     Reader reader;
-    CVarList list;
-    if (!reader.List(handle.get(), "list", list)) return Refused(reader.Error());
+    if (!reader.List(handle.get(), nullptr)) return Refused(reader.Error());
     out.Clear();
-    out.AppendList(list);
+    reader.List(handle.get(), &out);
     return result;
 }
 
@@ -404,25 +437,32 @@ WireResult DecodeEnvelope(std::string_view bytes, Envelope& out) {
 
     Reader reader;
     const msgpack::object& root = handle.get();
-    if (!reader.Array(root, "envelope", kEnvelopeFields)) return Refused(reader.Error());
+    if (!reader.At("envelope").Array(root, kEnvelopeFields)) return Refused(reader.Error());
     const msgpack::object* field = root.via.array.ptr;
 
-    Envelope decoded;
+    // The fields apart from the list; the list is checked, and only filled
+    // into out once everything checked out.
     std::uint64_t kind = 0;
     std::uint64_t route = 0;
-    if (!reader.Unsigned(field[0], "kind", 0xFF, kind) ||
-        !reader.Text(field[1], "message id", decoded.messageId) ||
-        !reader.Unsigned(field[2], "route", 0xFF, route) ||
-        !reader.ServerNumber(field[3], "sending server", decoded.fromServer) ||
-        !reader.Wide(field[4], "sender name", decoded.fromName) ||
-        !reader.Wide(field[5], "target name", decoded.toName) ||
-        !reader.ServerNumber(field[6], "target server", decoded.toServer) ||
-        !reader.Int32(field[7], "info kind", decoded.infoKind) ||
-        !reader.Text(field[8], "text id", decoded.textId) ||
-        !reader.List(field[9], "list", decoded.list)) {
+    std::string messageId;
+    int fromServer = 0;
+    std::u16string fromName;
+    std::u16string toName;
+    int toServer = 0;
+    int infoKind = 0;
+    std::string textId;
+    if (!reader.At("kind").Unsigned(field[0], 0xFF, kind) ||
+        !reader.At("message id").Text(field[1], messageId) ||
+        !reader.At("route").Unsigned(field[2], 0xFF, route) ||
+        !reader.At("sending server").ServerNumber(field[3], fromServer) ||
+        !reader.At("sender name").Wide(field[4], &fromName) ||
+        !reader.At("target name").Wide(field[5], &toName) ||
+        !reader.At("target server").ServerNumber(field[6], toServer) ||
+        !reader.At("info kind").Int32(field[7], infoKind) ||
+        !reader.At("text id").Text(field[8], textId) ||
+        !reader.List(field[9], nullptr)) {
         return Refused(reader.Error());
     }
-    decoded.route = static_cast<int>(route);
 
     switch (kind) {
     case static_cast<std::uint64_t>(EnvelopeKind::PlayerMessage):
@@ -435,15 +475,25 @@ WireResult DecodeEnvelope(std::string_view bytes, Envelope& out) {
     default:
         return Refused("kind: " + std::to_string(kind) + " is not an envelope kind");
     }
-    decoded.kind = static_cast<EnvelopeKind>(kind);
-    if (decoded.messageId.empty()) return Refused("message id: empty");
-    if (decoded.toName.empty()) return Refused("target name: empty");
-    if (decoded.kind == EnvelopeKind::SystemInfo) {
-        if (decoded.textId.empty()) return Refused("text id: empty");
-    } else if (decoded.infoKind != 0 || !decoded.textId.empty()) {
+    if (messageId.empty()) return Refused("message id: empty");
+    if (toName.empty()) return Refused("target name: empty");
+    if (kind == static_cast<std::uint64_t>(EnvelopeKind::SystemInfo)) {
+        if (textId.empty()) return Refused("text id: empty");
+    } else if (infoKind != 0 || !textId.empty()) {
         return Refused("info kind and text id: only system information has them");
     }
-    out = decoded;
+
+    out.kind = static_cast<EnvelopeKind>(kind);
+    out.messageId = std::move(messageId);
+    out.route = static_cast<int>(route);
+    out.fromServer = fromServer;
+    out.fromName = std::move(fromName);
+    out.toName = std::move(toName);
+    out.toServer = toServer;
+    out.infoKind = infoKind;
+    out.textId = std::move(textId);
+    out.list.Clear();
+    reader.List(field[9], &out.list);
     return result;
 }
 
