@@ -28,9 +28,10 @@
 //   - an empty input or a version byte other than kWireVersion;
 //   - bytes that are not exactly one MessagePack value: truncated data,
 //     malformed data, or trailing bytes after the value;
-//   - an array or byte-string header announcing more than the input holds
-//     (checked before anything is allocated for it), maps, extension types,
-//     and nesting deeper than the layout uses;
+//   - an array header announcing more elements than the input has bytes
+//     (before msgpack allocates for them), a byte string longer than what
+//     follows it, maps, extension types, and nesting deeper than the layout
+//     uses;
 //   - a field or entry of the wrong MessagePack type or out of its range;
 //   - an entry kind outside the seven above (marks and kinds 0, 1, 9-15 too);
 //   - a string, wide string, name or text id with an embedded zero (the list

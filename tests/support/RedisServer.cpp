@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -118,6 +119,7 @@ RedisServer::~RedisServer() {
         std::string error;
         port_ = PickFreePort(error);
         if (port_ == 0) return ::testing::AssertionFailure() << error;
+        std::remove(LogPath().c_str());  // the log of this attempt only
         result = Launch();
         if (result) result = WaitUntilAnswering();
         // Only a port taken in the meantime is worth another try.
