@@ -85,7 +85,7 @@ struct WireResult {
 std::string EncodeList(const IVarList& list);
 
 // On success replaces out's entries with the decoded ones; on failure out
-// is unchanged.
+// is unchanged. bytes must not lie inside out (it is cleared before filling).
 WireResult DecodeList(std::string_view bytes, IVarList& out);
 
 // The byte form of an envelope; empty when something in it is too long, as
@@ -93,7 +93,8 @@ WireResult DecodeList(std::string_view bytes, IVarList& out);
 // that DecodeEnvelope would refuse gives bytes it refuses.
 std::string EncodeEnvelope(const Envelope& envelope);
 
-// On success overwrites out; on failure out is unchanged. Beyond the layout,
+// On success overwrites out; on failure out is unchanged. bytes must not lie
+// inside out. Beyond the layout,
 // refuses: an unknown kind; an empty message id; an empty target name;
 // negative server numbers; a player message whose route is not 1, 2 or 3;
 // another kind with a route other than 0; system information without a
