@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ binutils pkg-config libtinyxml-dev libicu-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libinih-dev libboost-dev libabsl-dev libexpat1-dev "$@")
+          libbenchmark-dev libinih-dev libboost-dev libabsl-dev libexpat1-dev
+          libmsgpack-cxx-dev libhiredis-dev libsqlite3-dev redis-server "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

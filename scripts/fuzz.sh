@@ -5,7 +5,7 @@
 #   bash scripts/fuzz.sh [RUNS]     RUNS per target, default 20000
 #
 # Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_MAX_TIME (seconds per
-# target, default 45), FUZZ_TARGETS (default: all five), FUZZ_TMPDIR (scratch
+# target, default 45), FUZZ_TARGETS (default: all six), FUZZ_TMPDIR (scratch
 # files of the targets, default /dev/shm when writable).
 # Exits non-zero when a target finds a crash, a leak, a failed check or a hang;
 # the input that did it is kept in <build>/fuzz-artifacts/.
@@ -15,7 +15,7 @@ runs=${1:-20000}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 max_time=${FUZZ_MAX_TIME:-45}
-targets=(${FUZZ_TARGETS:-fuzz_ini fuzz_text fuzz_xml fuzz_state fuzz_look})
+targets=(${FUZZ_TARGETS:-fuzz_ini fuzz_text fuzz_xml fuzz_state fuzz_look fuzz_wire})
 
 case "$runs" in
   ''|*[!0-9]*) echo "usage: $0 [RUNS]" >&2; exit 2 ;;
