@@ -8,7 +8,8 @@
 #   bash scripts/fuzz.sh --merge             minimise each target's corpus: the seeds in
 #                                            fuzz/corpus/ and the inputs found so far,
 #                                            merged into an empty folder that replaces
-#                                            the seeds
+#                                            the seeds (the fewest inputs that keep
+#                                            every edge)
 #   --parallel N (with RUNS or --time)       N targets at once
 #
 # The targets are those fuzz/CMakeLists.txt declares (the build writes the list
@@ -101,12 +102,15 @@ if [ "$mode" = merge ]; then
     merged=$(mktemp -d)
     mkdir -p "$seeds" "$found"
     target_flags "$target"
-    if "$build/fuzz/$target" "${flags[@]}" -merge=1 "$merged" "$seeds" "$found" >"$logs/$target-merge.log" 2>&1; then
+    # The fewest inputs that keep every edge (hit counts left out: the
+    # fuzzer finds those again in seconds, and the corpus stays small).
+    if "$build/fuzz/$target" "${flags[@]}" -set_cover_merge=1 -use_counters=0 "$merged" "$seeds" "$found" \
+        >"$logs/$target-merge.log" 2>&1; then
       before=$(find "$seeds" -type f | wc -l)
       find "$seeds" -type f -delete
       cp "$merged"/* "$seeds"/ 2>/dev/null || true
-      printf '%-16s %4d -> %4d inputs, %s\n' "$target" "$before" "$(find "$seeds" -type f | wc -l)" \
-        "$(du -sh "$seeds" | cut -f1)"
+      printf '%-16s %4d -> %4d inputs, %d bytes\n' "$target" "$before" "$(find "$seeds" -type f | wc -l)" \
+        "$(find "$seeds" -type f -exec cat {} + | wc -c)"
     else
       echo "$target: merge failed, seeds kept; log: $logs/$target-merge.log" >&2
     fi
