@@ -140,7 +140,8 @@ run_target() {
   local elapsed=$((SECONDS - target_started))
   local last summary
   last=$(grep -E '^#[0-9]+.*cov:' "$log" | tail -n 1 || true)
-  summary=$(echo "$last" | sed -E 's/^#([0-9]+)[[:space:]]+[A-Z]+[[:space:]]+/runs \1 /; s/[[:space:]]+lim:.*exec\/s:/ exec\/s:/; s/[[:space:]]+rss:.*//')
+  # "#N  DONE  cov: ..." lines, or "#N: cov: ..." lines under -fork.
+  summary=$(echo "$last" | sed -E 's/^#([0-9]+):?[[:space:]]+([A-Z]+[[:space:]]+)?/runs \1 /; s/[[:space:]]+lim:.*exec\/s:/ exec\/s:/; s/[[:space:]]+(rss:|oom\/).*//')
   {
     if [ "$status" -eq 0 ]; then
       printf '%-16s ok    %4ds  %s\n' "$target" "$elapsed" "$summary"
