@@ -184,7 +184,15 @@ int Convert(const In* src, long long srcLength, Out* dst, int dstCap, CodePageSt
         UErrorCode err = U_ZERO_ERROR;
         step(&out, dst + dstCap, &in, inEnd, &err);
         if (err == U_BUFFER_OVERFLOW_ERROR) {
-            return TooSmall(status);
+            // ICU reports a full buffer while input is left, even input that
+            // yields nothing (UTF-7's closing "-"): run the rest to see.
+            Out rest[8];
+            Out* restOut = rest;
+            err = U_ZERO_ERROR;
+            step(&restOut, rest + 8, &in, inEnd, &err);
+            if (restOut != rest || err == U_BUFFER_OVERFLOW_ERROR) {
+                return TooSmall(status);
+            }
         }
         if (U_FAILURE(err)) {
             return Fail(status);

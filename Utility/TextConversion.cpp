@@ -1,5 +1,6 @@
 #include "TextConversion.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,9 +26,9 @@ const char* FloatFormat(int decimals) {
     }
 }
 
-// The text before the first NUL of the first count units. Bounded by count:
-// a code page may encode the terminator as something other than a NUL
-// (UTF-7 does), so the output need not hold one.
+// The text before the first NUL of the first count units: a NUL can still
+// come out of text that holds none as a byte (UTF-7 writes it as "+AAA-"),
+// and the text ends there as it would in a terminated buffer.
 template <typename Out>
 std::basic_string<Out> TextBeforeNul(const Out* buffer, int count) {
     std::basic_string<Out> text(buffer, static_cast<std::size_t>(count));
@@ -38,15 +39,16 @@ std::basic_string<Out> TextBeforeNul(const Out* buffer, int count) {
     return text;
 }
 
-// Converts the whole terminated text into buffer (capacity units). A too-small
-// buffer keeps its converted part, cut by a NUL in its last unit; any other
-// failure gives the empty text. BufferTooSmall is left in *status for the
-// caller that has a larger buffer to try.
+// Converts the text (length units, its terminator left out: some code pages
+// encode a terminator as more than a NUL) into buffer (capacity units). A
+// too-small buffer keeps its converted part, cut by a NUL in its last unit;
+// any other failure gives the empty text. BufferTooSmall is left in *status
+// for the caller that has a larger buffer to try.
 template <typename In, typename Out, typename ConvertFn>
-std::basic_string<Out> ConvertInto(ConvertFn convert, unsigned codePage, const In* text, Out* buffer, int capacity,
-                                   CodePageStatus* status) {
-    const int written = convert(codePage, text, -1, buffer, capacity, status);
-    if (written > 0) {
+std::basic_string<Out> ConvertInto(ConvertFn convert, unsigned codePage, const In* text, int length, Out* buffer,
+                                   int capacity, CodePageStatus* status) {
+    const int written = convert(codePage, text, length, buffer, capacity, status);
+    if (*status == CodePageStatus::Ok) {
         return TextBeforeNul(buffer, written);
     }
     if (*status == CodePageStatus::BufferTooSmall) {
@@ -65,20 +67,25 @@ std::basic_string<Out> ConvertText(ConvertFn convert, unsigned codePage, const I
     if (text == nullptr) {
         return std::basic_string<Out>();
     }
+    const std::size_t fullLength = std::char_traits<In>::length(text);
+    if (fullLength > static_cast<std::size_t>(INT_MAX)) {
+        return std::basic_string<Out>();
+    }
+    const int length = static_cast<int>(fullLength);
     CodePageStatus status = CodePageStatus::Ok;
-    if (std::char_traits<In>::length(text) < static_cast<std::size_t>(ShortLength)) {
+    if (length < ShortLength) {
         Out fixed[FixedCapacity];
-        std::basic_string<Out> result = ConvertInto(convert, codePage, text, fixed, FixedCapacity, &status);
+        std::basic_string<Out> result = ConvertInto(convert, codePage, text, length, fixed, FixedCapacity, &status);
         if (status != CodePageStatus::BufferTooSmall) {
             return result;
         }
     }
-    const int needed = convert(codePage, text, -1, nullptr, 0, &status);
+    const int needed = convert(codePage, text, length, nullptr, 0, &status);
     if (needed <= 0) {
         return std::basic_string<Out>();
     }
     std::unique_ptr<Out[]> measured(new Out[needed]);
-    return ConvertInto(convert, codePage, text, measured.get(), needed, &status);
+    return ConvertInto(convert, codePage, text, length, measured.get(), needed, &status);
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ TEST(CodePageTest, KnownTextsConvertBothWays) {
         {1252, "\xE9\x80", u"\u00E9\u20AC"},
         {950, "\xA4\xA4", u"\u4E2D"},                                    // Big5
         {1251, "\xC6", u"\u0416"},
+        // UTF-7: the closing "-" of a run yields no unit, so a buffer of the
+        // measured size is full before the input is read to its end.
+        {65000, "a+Ti0-", u"a\u4E2D"},
+        {65000, "+BBYEFgQW-", u"\u0416\u0416\u0416"},
     };
     for (const KnownText& c : cases) {
         SCOPED_TRACE(testing::Message() << "code page " << c.codePage << " text " << c.bytes);

@@ -169,6 +169,30 @@ TEST(TextConversionTest, CodePageWhoseTerminatorIsNoNulByteStaysInBounds) {
     }
 }
 
+TEST(TextConversionTest, Utf7ResultsHoldTheTextOnlyNotItsTerminator) {
+    // In UTF-7 the terminator converts to "+AAA-" and back to U+0000 only
+    // inside a run; neither may show in a result.
+    const unsigned kCodePageUtf7 = 65000;
+    std::string longNarrow;
+    std::u16string longWide;
+    for (int i = 0; i < 60; ++i) {
+        longNarrow += "hello";
+        longWide += u"hello";
+    }
+    const TextCase cases[] = {
+        {"ascii", kCodePageUtf7, "hello", u"hello"},
+        {"ending in a base64 run", kCodePageUtf7, "a+Ti0-", u"a\u4E2D"},
+        {"300 characters, measured path", kCodePageUtf7, longNarrow, longWide},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ToWideText(c.narrow.c_str(), c.codePage), c.wide);
+        EXPECT_EQ(ToNarrowText(c.wide.c_str(), c.codePage), c.narrow);
+    }
+    // An encoded NUL inside the text still ends it.
+    EXPECT_EQ(ToWideText("a+AAA-b", kCodePageUtf7), u"a");
+}
+
 TEST(TextConversionTest, DefaultCodePageFollowsTheProcessSetting) {
     const unsigned saved = GetDefaultCodePage();
     SetDefaultCodePage(kCodePageUtf8);
