@@ -1,6 +1,7 @@
 #include "CodePage.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <atomic>
 #include <climits>
@@ -33,6 +34,19 @@ bool IsWideEncoding(UConverter* cnv) {
     }
 }
 
+// ICU's own substitution callback skips characters a code page lacks when
+// they are "default ignorable" (zero width space, byte order mark, soft
+// hyphen ...), so a text would lose them unseen. This one writes the
+// substitute for every character that cannot be converted.
+void SubstituteEvery(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                     UConverterCallbackReason reason, UErrorCode* err) {
+    if (reason > UCNV_IRREGULAR) {
+        return;  // reset, close or clone: nothing to write
+    }
+    *err = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, err);
+}
+
 UConverter* OpenConverter(unsigned codePage) {
     std::string names[3];
     int count = 0;
@@ -57,6 +71,8 @@ UConverter* OpenConverter(unsigned codePage) {
             ucnv_close(cnv);
             return nullptr;
         }
+        UErrorCode callbackErr = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(cnv, SubstituteEvery, nullptr, nullptr, nullptr, &callbackErr);
         if (codePage != kCodePageUtf8) {
             // A code page's missing characters become "?", also where ICU
             // would use the control character SUB (0x1A) instead.

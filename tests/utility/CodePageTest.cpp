@@ -216,6 +216,22 @@ TEST(CodePageTest, CharactersACodePageLacksBecomeQuestionMarks) {
     }
 }
 
+TEST(CodePageTest, InvisibleCharactersACodePageLacksAreReplacedNotDropped) {
+    // Zero-width and format characters are easy to lose unseen; a text
+    // must keep one character in their place.
+    const char16_t invisible[] = {0x200B, 0xFEFF, 0x2060, 0x200D, 0x00AD};
+    for (const unsigned codePage : {1252u, kCodePageDefault, kCodePageGbk, 932u}) {
+        for (const char16_t c : invisible) {
+            SCOPED_TRACE(testing::Message() << "code page " << codePage << " U+" << std::hex << int(c));
+            const std::u16string text = std::u16string(u"a") + c + u"b";
+            const std::string expected = codePage == 1252 && c == 0x00AD ? "a\xAD" "b" : "a?b";
+            EXPECT_EQ(Encode(codePage, text), expected);
+        }
+    }
+    // Where the code page has one, it is converted as any other character.
+    EXPECT_EQ(Encode(949, u"a\u3164b"), "a\xA4\xD4" "b");  // Hangul filler
+}
+
 TEST(CodePageTest, RefusedCallsReturnZeroAndFailed) {
     struct Case {
         const char* name;

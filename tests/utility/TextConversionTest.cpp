@@ -140,6 +140,8 @@ TEST(TextConversionTest, BadInputGivesReplacementsOrEmptyNeverFails) {
     EXPECT_EQ(ToWideText("\x81 x", kCodePageGbk), u"\uFFFD x");
     EXPECT_EQ(Utf8ToWideText("a\xFF" "b"), u"a\uFFFD" "b");
     EXPECT_EQ(ToNarrowText(u"a\u0E01b", kCodePageGbk), "a?b");
+    EXPECT_EQ(ToNarrowText(u"a\u200Bb", 1252), "a?b");  // zero width space
+    EXPECT_EQ(ToNarrowText(u"a\uFEFFb", kCodePageDefault), "a?b");
     EXPECT_EQ(ToNarrowText(std::u16string(300, u'\u0E01').c_str(), kCodePageGbk), std::string(300, '?'));
 
     // A null pointer reads as the empty text.
