@@ -55,6 +55,9 @@ UConverter* OpenConverter(unsigned codePage) {
         names[count++] = "windows-936-2000";
     } else if (codePage == kCodePageUtf8) {
         names[count++] = "UTF-8";
+    } else if (codePage == 28591) {
+        // ICU knows ISO 8859-1 by no Windows or IBM number of this form.
+        names[count++] = "ISO-8859-1";
     } else {
         const std::string number = std::to_string(codePage);
         names[count++] = "windows-" + number;

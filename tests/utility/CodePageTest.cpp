@@ -58,6 +58,8 @@ TEST(CodePageTest, KnownTextsConvertBothWays) {
         {1252, "\xE9\x80", u"\u00E9\u20AC"},
         {950, "\xA4\xA4", u"\u4E2D"},                                    // Big5
         {1251, "\xC6", u"\u0416"},
+        {28591, "\xE9\x80\xFF", u"\u00E9\u0080\u00FF"},         // ISO 8859-1
+        {28592, "\xA3", u"\u0141"},                                // ISO 8859-2
         // UTF-7: the closing "-" of a run yields no unit, so a buffer of the
         // measured size is full before the input is read to its end.
         {65000, "a+Ti0-", u"a\u4E2D"},
