@@ -8,9 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -154,8 +152,26 @@ constexpr bool SortedByNumber() {
 }
 static_assert(SortedByNumber(), "kCodePages is searched by number");
 
+constexpr const CodePageEntry* EntryOf(unsigned number) {
+    for (const CodePageEntry& entry : kCodePages) {
+        if (entry.number == number) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 // Null for a code page that is not accepted.
 const CodePageEntry* FindCodePage(unsigned number) {
+    // Nearly all text is in GBK or UTF-8: no search for them.
+    constexpr const CodePageEntry* kGbk = EntryOf(kCodePageGbk);
+    constexpr const CodePageEntry* kUtf8 = EntryOf(kCodePageUtf8);
+    if (number == kCodePageGbk) {
+        return kGbk;
+    }
+    if (number == kCodePageUtf8) {
+        return kUtf8;
+    }
     const CodePageEntry* end = kCodePages + kCodePageCount;
     const CodePageEntry* found = std::lower_bound(
         kCodePages, end, number, [](const CodePageEntry& entry, unsigned n) { return entry.number < n; });
@@ -378,69 +394,101 @@ void FixPcControls(char* begin, char* end) {
 }
 
 // Converters are costly to open and not thread-safe. Idle ones wait in a
-// process-wide pool, per code page, and each conversion leases one for its
-// duration. The pool is a plain static rather than a thread-local cache: a
-// thread-local object with a destructor pins the shared library that holds
-// it, so a module linking this unit could never be unloaded by its host.
+// process-wide pool and each conversion leases one for its duration.
+//
+// The pool holds a few slots per code page, each on its own cache line, and
+// a thread starts its search at a slot of its own, so threads converting at
+// once neither take a lock nor touch each other's slots. Taking a converter
+// marks its slot leased in one atomic exchange; only the lessee writes the
+// slot again, so returning it is a plain store. A slot found empty is
+// leased too, and gets the converter opened for it. With every slot leased,
+// a conversion opens a converter of its own and closes it after use.
+//
+// Nothing here is a thread-local object with a destructor: such an object
+// pins the shared library that holds it, so a module linking this unit
+// could never be unloaded by its host. A thread's slot number is a plain
+// thread-local integer, and the converters belong to the pool, which closes
+// them when the library unloads.
 class ConverterPool {
 public:
+    static constexpr unsigned kSlots = 8;
+
+    class Lease;
+
     ~ConverterPool() {
-        for (auto& entry : idle_) {
-            for (UConverter* cnv : entry.second) {
-                ucnv_close(cnv);
+        for (auto& row : slots_) {
+            for (Slot& slot : row) {
+                UConverter* cnv = slot.cnv.exchange(Leased(), std::memory_order_acquire);
+                if (cnv != nullptr && cnv != Leased()) {
+                    ucnv_close(cnv);
+                }
             }
-        }
-    }
-
-    UConverter* Take(const CodePageEntry& entry) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto found = idle_.find(entry.number);
-            if (found != idle_.end() && !found->second.empty()) {
-                UConverter* cnv = found->second.back();
-                found->second.pop_back();
-                return cnv;
-            }
-        }
-        return OpenConverter(entry);
-    }
-
-    void Give(unsigned codePage, UConverter* cnv) noexcept {
-        if (cnv == nullptr) {
-            return;
-        }
-        try {
-            std::lock_guard<std::mutex> lock(mutex_);
-            idle_[codePage].push_back(cnv);
-        } catch (...) {
-            ucnv_close(cnv);  // no room to keep it: open a fresh one next time
         }
     }
 
 private:
-    std::mutex mutex_;
-    std::unordered_map<unsigned, std::vector<UConverter*>> idle_;
+    struct alignas(64) Slot {
+        // Null: empty; Leased(): a conversion has its converter.
+        std::atomic<UConverter*> cnv;
+    };
+
+    static UConverter* Leased() { return reinterpret_cast<UConverter*>(&leasedMark_); }
+
+    // Threads get consecutive slot numbers in the order they first convert.
+    static unsigned HomeSlot() {
+        static std::atomic<unsigned> next{0};
+        thread_local unsigned home = kSlots;  // kSlots: none yet
+        if (home == kSlots) {
+            home = next.fetch_add(1, std::memory_order_relaxed) % kSlots;
+        }
+        return home;
+    }
+
+    static char leasedMark_;
+    Slot slots_[kCodePageCount][kSlots] = {};
 };
 
-ConverterPool& Pool() {
-    static ConverterPool pool;
-    return pool;
-}
+char ConverterPool::leasedMark_;
 
-// A converter for one conversion; null when ICU cannot open it.
-class ConverterLease {
+ConverterPool g_converterPool;
+
+// A converter for one conversion; get() is null when ICU cannot open it.
+class ConverterPool::Lease {
 public:
-    explicit ConverterLease(const CodePageEntry& entry) : codePage_(entry.number), cnv_(Pool().Take(entry)) {}
-    ~ConverterLease() { Pool().Give(codePage_, cnv_); }
-    ConverterLease(const ConverterLease&) = delete;
-    ConverterLease& operator=(const ConverterLease&) = delete;
+    Lease(ConverterPool& pool, const CodePageEntry& entry) {
+        Slot* row = pool.slots_[IndexOf(entry)];
+        const unsigned home = HomeSlot();
+        for (unsigned i = 0; i < kSlots; ++i) {
+            Slot& slot = row[(home + i) % kSlots];
+            UConverter* cnv = slot.cnv.exchange(Leased(), std::memory_order_acquire);
+            if (cnv != Leased()) {
+                slot_ = &slot;
+                cnv_ = cnv != nullptr ? cnv : OpenConverter(entry);
+                return;
+            }
+        }
+        cnv_ = OpenConverter(entry);  // every slot leased: one for this call only
+    }
+
+    ~Lease() {
+        if (slot_ != nullptr) {
+            slot_->cnv.store(cnv_, std::memory_order_release);
+        } else if (cnv_ != nullptr) {
+            ucnv_close(cnv_);
+        }
+    }
+
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
 
     UConverter* get() const { return cnv_; }
 
 private:
-    unsigned codePage_;
-    UConverter* cnv_;
+    Slot* slot_ = nullptr;
+    UConverter* cnv_ = nullptr;
 };
+
+using ConverterLease = ConverterPool::Lease;
 
 // ---- Conversion ----------------------------------------------------------------
 
@@ -603,7 +651,7 @@ int ConvertIn(unsigned codePage, const In* src, int srcLen, Out* dst, int dstCap
         }
         return singleByte(*table, src, srcLength, dst, dstCap, status);
     }
-    const ConverterLease lease(*entry);
+    const ConverterLease lease(g_converterPool, *entry);
     UConverter* cnv = lease.get();
     if (cnv == nullptr) {
         return Fail(status);

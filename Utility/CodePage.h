@@ -7,10 +7,10 @@
 //
 // Thread safety: any thread may convert at any time. Single-byte code pages
 // convert through shared read-only tables, the others through ICU
-// converters that wait in one process-wide pool, per code page, and are
-// leased by one conversion at a time and reset before use. No thread keeps
-// a converter between calls, so threads may come and go; tables and
-// converters are freed when the library is unloaded.
+// converters that wait in one process-wide pool, a few per code page, and
+// are leased without a lock by one conversion at a time and reset before
+// use. No thread keeps a converter between calls, so threads may come and
+// go; tables and converters are freed when the library is unloaded.
 #pragma once
 
 constexpr unsigned kCodePageDefault = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -360,6 +361,36 @@ TEST(CodePageTest, ThreadsConvertIndependently) {
         thread.join();
     }
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+TEST(CodePageTest, ThreadsThatComeAndGoConvertCorrectly) {
+    // Waves of new threads, more at once than converters are kept for: the
+    // extra ones open and close their own. Under the leak checker this also
+    // shows that no converter is lost on the way.
+    const std::u16string text = u"\u4E2D\u6587 and \u20AC";
+    const std::string gbk = "\xD6\xD0\xCE\xC4 and \x80";
+    for (int wave = 0; wave < 4; ++wave) {
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 12; ++t) {
+            threads.emplace_back([&] {
+                char narrow[32];
+                char16_t wide[32];
+                for (int i = 0; i < 50; ++i) {
+                    const int n = Utf16ToCodePage(kCodePageGbk, text.data(), static_cast<int>(text.size()), narrow, 32);
+                    const int m = CodePageToUtf16(kCodePageGbk, narrow, n, wide, 32);
+                    if (std::string(narrow, static_cast<std::size_t>(n)) != gbk ||
+                        std::u16string(wide, static_cast<std::size_t>(m)) != text) {
+                        ++mismatches;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(mismatches.load(), 0) << "wave " << wave;
+    }
 }
 
 // ---- Whole tables against Python's codecs ---------------------------------
