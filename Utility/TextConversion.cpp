@@ -31,12 +31,8 @@ const char* FloatFormat(int decimals) {
 // and the text ends there as it would in a terminated buffer.
 template <typename Out>
 std::basic_string<Out> TextBeforeNul(const Out* buffer, int count) {
-    std::basic_string<Out> text(buffer, static_cast<std::size_t>(count));
-    const auto nul = text.find(Out());
-    if (nul != std::basic_string<Out>::npos) {
-        text.resize(nul);
-    }
-    return text;
+    const Out* nul = std::char_traits<Out>::find(buffer, static_cast<std::size_t>(count), Out());
+    return std::basic_string<Out>(buffer, nul != nullptr ? nul : buffer + count);
 }
 
 // Converts the text (length units, its terminator left out: some code pages
