@@ -7,7 +7,9 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -531,25 +533,152 @@ long long InputLength(const Unit* src, int srcLen) {
     return length >= static_cast<std::size_t>(INT_MAX) ? -1 : static_cast<long long>(length) + 1;
 }
 
-// One direction of conversion over ICU's streaming calls, which write only
-// what fits and report the rest as U_BUFFER_OVERFLOW_ERROR. fix repairs what
-// one call wrote.
-template <typename In, typename Out, typename Step, typename Fix>
-int Convert(const In* src, long long srcLength, Out* dst, int dstCap, CodePageStatus* status, Step step, Fix fix) {
+// Code page to UTF-16.
+struct Decoding {
+    using In = char;
+    using Out = char16_t;
+
+    static void Reset(UConverter* cnv) { ucnv_resetToUnicode(cnv); }
+
+    // One ICU call: writes what fits, U_BUFFER_OVERFLOW_ERROR when input is left.
+    static void Step(UConverter* cnv, Out** out, Out* outEnd, const In** in, const In* inEnd, UErrorCode* err) {
+        ucnv_toUnicode(cnv, out, outEnd, in, inEnd, nullptr, true, err);
+    }
+
+    // Room for the result of inLength more units of input: every code page
+    // gives at most one unit per byte.
+    static std::size_t FirstGuess(UConverter*, std::size_t inLength) { return inLength; }
+    static std::size_t MostFor(UConverter*, std::size_t inLength) { return inLength; }
+
+    // Units the single-byte form of inLength units needs.
+    static std::size_t SingleByteLength(const In*, std::size_t inLength) { return inLength; }
+
+    // Converts until the input or the output ends.
+    static void SingleBytes(const SingleByteTable& table, const In** in, const In* inEnd, Out** out, Out* outEnd) {
+        const In* i = *in;
+        Out* o = *out;
+        for (; i != inEnd && o != outEnd; ++i, ++o) {
+            *o = table.ToUnicode(static_cast<unsigned char>(*i));
+        }
+        *in = i;
+        *out = o;
+    }
+};
+
+// UTF-16 to code page. In single-byte code pages a surrogate pair gives one
+// default character, as does a lone surrogate.
+struct Encoding {
+    using In = char16_t;
+    using Out = char;
+
+    static void Reset(UConverter* cnv) { ucnv_resetFromUnicode(cnv); }
+
+    static void Step(UConverter* cnv, Out** out, Out* outEnd, const In** in, const In* inEnd, UErrorCode* err) {
+        ucnv_fromUnicode(cnv, out, outEnd, in, inEnd, nullptr, true, err);
+    }
+
+    // Most texts fit half as many bytes again as units; CJK in UTF-8 grows
+    // once, to the most the rest of the input can take.
+    static std::size_t FirstGuess(UConverter* cnv, std::size_t inLength) {
+        return std::min(inLength + inLength / 2, MostFor(cnv, inLength));
+    }
+    static std::size_t MostFor(UConverter* cnv, std::size_t inLength) {
+        const std::size_t perUnit = static_cast<std::size_t>(ucnv_getMaxCharSize(cnv));
+        return inLength <= SIZE_MAX / perUnit ? inLength * perUnit : SIZE_MAX;
+    }
+
+    static bool IsPair(const In* i, const In* inEnd) {
+        return i[0] >= 0xD800 && i[0] <= 0xDBFF && i + 1 != inEnd && i[1] >= 0xDC00 && i[1] <= 0xDFFF;
+    }
+
+    static std::size_t SingleByteLength(const In* src, std::size_t inLength) {
+        std::size_t length = 0;
+        for (const In* i = src; i != src + inLength; ++i, ++length) {
+            i += IsPair(i, src + inLength) ? 1 : 0;
+        }
+        return length;
+    }
+
+    static void SingleBytes(const SingleByteTable& table, const In** in, const In* inEnd, Out** out, Out* outEnd) {
+        const In* i = *in;
+        Out* o = *out;
+        for (; i != inEnd && o != outEnd; ++i, ++o) {
+            if (*i >= 0xD800 && *i <= 0xDFFF) {
+                *o = table.DefaultChar();
+                i += IsPair(i, inEnd) ? 1 : 0;
+            } else {
+                *o = table.FromUnicode(*i);
+            }
+        }
+        *in = i;
+        *out = o;
+    }
+};
+
+// Puts back what ICU swaps in code pages with IBM's control codes.
+template <typename Out>
+void FixOutput(const CodePageEntry& entry, Out* begin, Out* end) {
+    if (entry.pcControls) {
+        FixPcControls(begin, end);
+    }
+}
+
+// A text in one direction into the caller's buffer, or measured.
+template <typename Dir>
+int ConvertCounted(unsigned codePage, const typename Dir::In* src, int srcLen, typename Dir::Out* dst, int dstCap,
+                   CodePageStatus* status) {
+    using In = typename Dir::In;
+    using Out = typename Dir::Out;
+    static const In kEmpty[1] = {0};
+    if (src == nullptr && srcLen < 0) {
+        src = kEmpty;
+    }
+    const long long srcLength = InputLength(src, srcLen);
+    if (srcLength < 0 || dstCap < 0) {
+        return Fail(status);
+    }
+    const CodePageEntry* entry = FindCodePage(ResolveCodePage(codePage));
+    if (entry == nullptr) {
+        return Fail(status);
+    }
+    const bool measuring = dst == nullptr || dstCap == 0;
     const In* in = src;
     const In* inEnd = src + srcLength;
-    if (dst != nullptr && dstCap > 0) {
+
+    if (entry->engine == Engine::SingleByte) {
+        const SingleByteTable* table = g_singleByteTables.Get(*entry);
+        if (table == nullptr) {
+            return Fail(status);
+        }
+        if (measuring) {
+            return Succeed(status, static_cast<long long>(Dir::SingleByteLength(src, srcLength)));
+        }
+        Out* out = dst;
+        Dir::SingleBytes(*table, &in, inEnd, &out, dst + dstCap);
+        return in != inEnd ? TooSmall(status) : Succeed(status, out - dst);
+    }
+
+    const ConverterLease lease(g_converterPool, *entry);
+    UConverter* cnv = lease.get();
+    if (cnv == nullptr) {
+        return Fail(status);
+    }
+    if (srcLength == 0) {
+        return Succeed(status, 0);
+    }
+    Dir::Reset(cnv);
+    if (!measuring) {
         Out* out = dst;
         UErrorCode err = U_ZERO_ERROR;
-        step(&out, dst + dstCap, &in, inEnd, &err);
-        fix(dst, out);
+        Dir::Step(cnv, &out, dst + dstCap, &in, inEnd, &err);
+        FixOutput(*entry, dst, out);
         if (err == U_BUFFER_OVERFLOW_ERROR) {
             // ICU reports a full buffer while input is left, even input that
             // yields nothing (UTF-7's closing "-"): run the rest to see.
             Out rest[8];
             Out* restOut = rest;
             err = U_ZERO_ERROR;
-            step(&restOut, rest + 8, &in, inEnd, &err);
+            Dir::Step(cnv, &restOut, rest + 8, &in, inEnd, &err);
             if (restOut != rest || err == U_BUFFER_OVERFLOW_ERROR) {
                 return TooSmall(status);
             }
@@ -565,7 +694,7 @@ int Convert(const In* src, long long srcLength, Out* dst, int dstCap, CodePageSt
     for (;;) {
         Out* out = scratch;
         UErrorCode err = U_ZERO_ERROR;
-        step(&out, scratch + 512, &in, inEnd, &err);
+        Dir::Step(cnv, &out, scratch + 512, &in, inEnd, &err);
         total += out - scratch;
         if (total > INT_MAX) {
             return Fail(status);
@@ -580,39 +709,71 @@ int Convert(const In* src, long long srcLength, Out* dst, int dstCap, CodePageSt
     }
 }
 
-// Single bytes to UTF-16: one unit per byte.
-int DecodeSingleBytes(const SingleByteTable& table, const char* src, long long srcLength, char16_t* dst, int dstCap,
-                      CodePageStatus* status) {
-    if (dst == nullptr || dstCap == 0) {
-        return Succeed(status, srcLength);
+// A whole text in one direction, in one pass, into a result that grows as
+// needed.
+template <typename Dir>
+bool ConvertWhole(unsigned codePage, const typename Dir::In* src, std::size_t srcLength,
+                  std::basic_string<typename Dir::Out>& result) {
+    using In = typename Dir::In;
+    using Out = typename Dir::Out;
+    result.clear();
+    if (src == nullptr && srcLength > 0) {
+        return false;
     }
-    const long long count = std::min<long long>(srcLength, dstCap);
-    for (long long i = 0; i < count; ++i) {
-        dst[i] = table.ToUnicode(static_cast<unsigned char>(src[i]));
+    const CodePageEntry* entry = FindCodePage(ResolveCodePage(codePage));
+    if (entry == nullptr) {
+        return false;
     }
-    return count < srcLength ? TooSmall(status) : Succeed(status, count);
-}
+    const In* in = src;
+    const In* inEnd = src + srcLength;
 
-// UTF-16 to single bytes: one byte per character, so a surrogate pair gives
-// one default character, as does a lone surrogate.
-int EncodeSingleBytes(const SingleByteTable& table, const char16_t* src, long long srcLength, char* dst, int dstCap,
-                      CodePageStatus* status) {
-    const bool measuring = dst == nullptr || dstCap == 0;
-    long long written = 0;
-    for (long long i = 0; i < srcLength; ++i) {
-        const char16_t c = src[i];
-        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < srcLength && src[i + 1] >= 0xDC00 &&
-                          src[i + 1] <= 0xDFFF;
-        if (!measuring) {
-            if (written == dstCap) {
-                return TooSmall(status);
-            }
-            dst[written] = c >= 0xD800 && c <= 0xDFFF ? table.DefaultChar() : table.FromUnicode(c);
+    if (entry->engine == Engine::SingleByte) {
+        const SingleByteTable* table = g_singleByteTables.Get(*entry);
+        if (table == nullptr) {
+            return false;
         }
-        ++written;
-        i += pair ? 1 : 0;
+        result.resize(Dir::SingleByteLength(src, srcLength));
+        Out* out = &result[0];
+        Dir::SingleBytes(*table, &in, inEnd, &out, out + result.size());
+        return true;
     }
-    return Succeed(status, written);
+
+    const ConverterLease lease(g_converterPool, *entry);
+    UConverter* cnv = lease.get();
+    if (cnv == nullptr) {
+        return false;
+    }
+    if (srcLength == 0) {
+        return true;
+    }
+    Dir::Reset(cnv);
+    // Slack for what ICU holds back of a character cut by the buffer's end.
+    constexpr std::size_t kSlack = 16;
+    result.resize(Dir::FirstGuess(cnv, srcLength) + kSlack);
+    std::size_t written = 0;
+    for (;;) {
+        Out* begin = &result[0];
+        Out* out = begin + written;
+        UErrorCode err = U_ZERO_ERROR;
+        Dir::Step(cnv, &out, begin + result.size(), &in, inEnd, &err);
+        FixOutput(*entry, begin + written, out);
+        written = static_cast<std::size_t>(out - begin);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            // ICU keeps its state: the next call goes on where this stopped.
+            const std::size_t most = Dir::MostFor(cnv, static_cast<std::size_t>(inEnd - in));
+            if (most > result.max_size() - written - kSlack) {
+                throw std::bad_alloc();
+            }
+            result.resize(std::max(written + most + kSlack, result.size() + kSlack));
+            continue;
+        }
+        if (U_FAILURE(err)) {
+            result.clear();
+            return false;
+        }
+        result.resize(written);
+        return true;
+    }
 }
 
 }  // namespace
@@ -625,70 +786,20 @@ unsigned GetDefaultCodePage() {
     return g_defaultCodePage.load(std::memory_order_relaxed);
 }
 
-namespace {
-
-// The checks both directions share; singleByte converts through a table,
-// step runs one ICU call.
-template <typename In, typename Out, typename SingleByte, typename Reset, typename Step>
-int ConvertIn(unsigned codePage, const In* src, int srcLen, Out* dst, int dstCap, CodePageStatus* status,
-              SingleByte singleByte, Reset reset, Step step) {
-    static const In kEmpty[1] = {0};
-    if (src == nullptr && srcLen < 0) {
-        src = kEmpty;
-    }
-    const long long srcLength = InputLength(src, srcLen);
-    if (srcLength < 0 || dstCap < 0) {
-        return Fail(status);
-    }
-    const CodePageEntry* entry = FindCodePage(ResolveCodePage(codePage));
-    if (entry == nullptr) {
-        return Fail(status);
-    }
-    if (entry->engine == Engine::SingleByte) {
-        const SingleByteTable* table = g_singleByteTables.Get(*entry);
-        if (table == nullptr) {
-            return Fail(status);
-        }
-        return singleByte(*table, src, srcLength, dst, dstCap, status);
-    }
-    const ConverterLease lease(g_converterPool, *entry);
-    UConverter* cnv = lease.get();
-    if (cnv == nullptr) {
-        return Fail(status);
-    }
-    if (srcLength == 0) {
-        return Succeed(status, 0);
-    }
-    reset(cnv);
-    const bool pcControls = entry->pcControls;
-    return Convert(
-        src, srcLength, dst, dstCap, status,
-        [cnv, step](Out** out, Out* outEnd, const In** in, const In* inEnd, UErrorCode* err) {
-            step(cnv, out, outEnd, in, inEnd, err);
-        },
-        [pcControls](Out* begin, Out* end) {
-            if (pcControls) {
-                FixPcControls(begin, end);
-            }
-        });
-}
-
-}  // namespace
-
 int CodePageToUtf16(unsigned codePage, const char* src, int srcLen, char16_t* dst, int dstCap,
                     CodePageStatus* status) {
-    return ConvertIn(codePage, src, srcLen, dst, dstCap, status, DecodeSingleBytes, ucnv_resetToUnicode,
-                     [](UConverter* cnv, char16_t** out, char16_t* outEnd, const char** in,
-                        const char* inEnd, UErrorCode* err) {
-                         ucnv_toUnicode(cnv, out, outEnd, in, inEnd, nullptr, true, err);
-                     });
+    return ConvertCounted<Decoding>(codePage, src, srcLen, dst, dstCap, status);
 }
 
 int Utf16ToCodePage(unsigned codePage, const char16_t* src, int srcLen, char* dst, int dstCap,
                     CodePageStatus* status) {
-    return ConvertIn(codePage, src, srcLen, dst, dstCap, status, EncodeSingleBytes, ucnv_resetFromUnicode,
-                     [](UConverter* cnv, char** out, char* outEnd, const char16_t** in,
-                        const char16_t* inEnd, UErrorCode* err) {
-                         ucnv_fromUnicode(cnv, out, outEnd, in, inEnd, nullptr, true, err);
-                     });
+    return ConvertCounted<Encoding>(codePage, src, srcLen, dst, dstCap, status);
+}
+
+bool CodePageToUtf16String(unsigned codePage, const char* src, std::size_t srcLen, std::u16string& out) {
+    return ConvertWhole<Decoding>(codePage, src, srcLen, out);
+}
+
+bool Utf16ToCodePageString(unsigned codePage, const char16_t* src, std::size_t srcLen, std::string& out) {
+    return ConvertWhole<Encoding>(codePage, src, srcLen, out);
 }

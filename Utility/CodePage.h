@@ -13,6 +13,9 @@
 // go; tables and converters are freed when the library is unloaded.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 constexpr unsigned kCodePageDefault = 0;
 constexpr unsigned kCodePageGbk = 936;
 constexpr unsigned kCodePageUtf8 = 65001;
@@ -43,3 +46,10 @@ int CodePageToUtf16(unsigned codePage, const char* src, int srcLen, char16_t* ds
                     CodePageStatus* status = nullptr);
 int Utf16ToCodePage(unsigned codePage, const char16_t* src, int srcLen, char* dst, int dstCap,
                     CodePageStatus* status = nullptr);
+
+// The whole of src (srcLen units; a NUL among them is converted like any
+// other unit) converted in one pass into out, which is replaced and grows as
+// needed, so nothing is cut. Replacements as above. false, with out empty,
+// for an unknown code page or a null src with srcLen > 0.
+bool CodePageToUtf16String(unsigned codePage, const char* src, std::size_t srcLen, std::u16string& out);
+bool Utf16ToCodePageString(unsigned codePage, const char16_t* src, std::size_t srcLen, std::string& out);

@@ -299,6 +299,39 @@ TEST(CodePageTest, RefusedCallsReturnZeroAndFailed) {
     }
 }
 
+TEST(CodePageTest, WholeTextsConvertInOnePassAsTheCountedFormDoes) {
+    // Long enough to outgrow the first guess of the growing result, mixed so
+    // that every kind of character is on the way: CJK, ASCII, a pair of
+    // surrogates, control codes, and text each code page lacks.
+    std::u16string text;
+    for (int i = 0; i < 400; ++i) {
+        text += u"\u4E2D\u6587 text \U0001F600 \u001A\u001C\u007F \u00E9\u0416\u20AC";
+    }
+    text += std::u16string(1, u'\0') + u"after a NUL";
+    for (const unsigned codePage : {kCodePageGbk, kCodePageUtf8, 932u, 1252u, 54936u, 65000u}) {
+        SCOPED_TRACE(testing::Message() << "code page " << codePage);
+        const std::string bytes = Encode(codePage, text);
+        std::string narrow = "old content";
+        ASSERT_TRUE(Utf16ToCodePageString(codePage, text.data(), text.size(), narrow));
+        EXPECT_EQ(narrow, bytes);
+
+        const std::u16string back = Decode(codePage, bytes);
+        std::u16string wide = u"old content";
+        ASSERT_TRUE(CodePageToUtf16String(codePage, bytes.data(), bytes.size(), wide));
+        EXPECT_EQ(wide, back);
+    }
+
+    std::string narrow = "old content";
+    EXPECT_TRUE(Utf16ToCodePageString(kCodePageGbk, u"", 0, narrow));
+    EXPECT_EQ(narrow, "");
+    std::u16string wide = u"old content";
+    EXPECT_FALSE(CodePageToUtf16String(12345, "abc", 3, wide));
+    EXPECT_EQ(wide, u"");
+    narrow = "old content";
+    EXPECT_FALSE(Utf16ToCodePageString(kCodePageGbk, nullptr, 2, narrow));
+    EXPECT_EQ(narrow, "");
+}
+
 TEST(CodePageTest, NullTerminatedTextReadsAsEmpty) {
     char16_t wide[4] = {u'x', u'x'};
     EXPECT_EQ(CodePageToUtf16(kCodePageGbk, nullptr, -1, wide, 4), 1);
