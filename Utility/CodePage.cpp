@@ -223,7 +223,7 @@ private:
     // From Unicode in pages of 256 characters; page 0 is all zero, the page
     // of every character that no byte maps to. A zero byte means "none"
     // except for U+0000.
-    unsigned char pageOf_[256] = {};
+    std::uint16_t pageOf_[256] = {};
     std::vector<std::array<unsigned char, 256>> pages_;
     char defaultChar_ = '?';
 };
@@ -267,9 +267,9 @@ void SingleByteTable::BuildFromUnicode() {
         if (c == kUndefined) {
             continue;
         }
-        unsigned char& page = pageOf_[c >> 8];
+        std::uint16_t& page = pageOf_[c >> 8];
         if (page == 0) {
-            page = static_cast<unsigned char>(pages_.size());
+            page = static_cast<std::uint16_t>(pages_.size());
             pages_.push_back({});
         }
         pages_[page][c & 0xFF] = static_cast<unsigned char>(b);
@@ -324,7 +324,7 @@ void FromUnicodeSubstitute(const void* context, UConverterFromUnicodeArgs* args,
     *err = U_ZERO_ERROR;
     const CodePageEntry& entry = *static_cast<const CodePageEntry*>(context);
     for (std::size_t i = 0; i < entry.fixCount; ++i) {
-        if (entry.fixes[i].character == codePoint) {
+        if (entry.fixes[i].character == codePoint && codePoint != kUndefined) {
             const char byte = static_cast<char>(entry.fixes[i].byte);
             ucnv_cbFromUWriteBytes(args, &byte, 1, 0, err);
             return;
