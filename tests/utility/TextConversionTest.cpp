@@ -191,8 +191,14 @@ TEST(TextConversionTest, Utf7ResultsHoldTheTextOnlyNotItsTerminator) {
         EXPECT_EQ(ToWideText(c.narrow.c_str(), c.codePage), c.wide);
         EXPECT_EQ(ToNarrowText(c.wide.c_str(), c.codePage), c.narrow);
     }
-    // An encoded NUL inside the text still ends it.
+    // An encoded NUL inside the text still ends it, wherever it falls in a
+    // long result (searched a block of units at a time).
     EXPECT_EQ(ToWideText("a+AAA-b", kCodePageUtf7), u"a");
+    for (const std::size_t at : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 300u}) {
+        SCOPED_TRACE(at);
+        const std::string narrow = std::string(at, 'x') + "+AAA-" + std::string(300, 'y');
+        EXPECT_EQ(ToWideText(narrow, kCodePageUtf7), std::u16string(at, u'x'));
+    }
 }
 
 TEST(TextConversionTest, DefaultCodePageFollowsTheProcessSetting) {
