@@ -1,8 +1,8 @@
 #include "TextConversion.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "CodePage.h"
 
@@ -25,60 +25,64 @@ const char* FloatFormat(int decimals) {
     }
 }
 
-// The text before the first NUL of the first count units. Bounded by count:
-// a code page may encode the terminator as something other than a NUL
-// (UTF-7 does), so the output need not hold one.
-template <typename Out>
-std::basic_string<Out> TextBeforeNul(const Out* buffer, int count) {
-    std::basic_string<Out> text(buffer, static_cast<std::size_t>(count));
-    const auto nul = text.find(Out());
-    if (nul != std::basic_string<Out>::npos) {
-        text.resize(nul);
-    }
-    return text;
+// Where the first NUL of text is, or its end. A NUL can still come out of
+// text that holds none as a byte (UTF-7 writes it as "+AAA-"), and the text
+// ends there as it would in a terminated buffer.
+const char* FirstNul(const char* text, std::size_t size) {
+    const void* nul = std::memchr(text, 0, size);
+    return nul != nullptr ? static_cast<const char*>(nul) : text + size;
 }
 
-// Converts the whole terminated text into buffer (capacity units). A too-small
-// buffer keeps its converted part, cut by a NUL in its last unit; any other
-// failure gives the empty text. BufferTooSmall is left in *status for the
-// caller that has a larger buffer to try.
-template <typename In, typename Out, typename ConvertFn>
-std::basic_string<Out> ConvertInto(ConvertFn convert, unsigned codePage, const In* text, Out* buffer, int capacity,
-                                   CodePageStatus* status) {
-    const int written = convert(codePage, text, -1, buffer, capacity, status);
-    if (written > 0) {
-        return TextBeforeNul(buffer, written);
+// Wide text has no memchr: the least unit of each block is found with a
+// loop the compiler vectorises (no early exit), and only a block whose least
+// unit is a NUL is searched.
+const char16_t* FirstNul(const char16_t* text, std::size_t size) {
+    constexpr std::size_t kBlock = 64;
+    const char16_t* block = text;
+    const char16_t* end = text + size;
+    for (; end - block >= static_cast<std::ptrdiff_t>(kBlock); block += kBlock) {
+        char16_t least = 0xFFFF;
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            least = block[i] < least ? block[i] : least;
+        }
+        if (least == 0) {
+            break;
+        }
     }
-    if (*status == CodePageStatus::BufferTooSmall) {
-        buffer[capacity - 1] = 0;
-        return TextBeforeNul(buffer, capacity);
+    while (block != end && *block != 0) {
+        ++block;
     }
-    return std::basic_string<Out>();
+    return block;
 }
 
-// Short texts go through a fixed buffer on the stack, longer ones through a
-// buffer of the measured size. A short text whose result outgrows the fixed
-// buffer (up to three UTF-8 bytes per unit) takes the measured path too
-// rather than losing its tail.
-template <int FixedCapacity, int ShortLength, typename In, typename Out, typename ConvertFn>
-std::basic_string<Out> ConvertText(ConvertFn convert, unsigned codePage, const In* text) {
+// Short texts go through a fixed buffer on the stack; longer ones, and short
+// ones whose result outgrows it (up to three UTF-8 bytes per unit), are
+// converted whole in one pass into a result that grows as needed, rather
+// than losing their tail. The terminator is left out of the conversion: some
+// code pages encode it as more than a NUL.
+template <int FixedCapacity, int ShortLength, typename In, typename Out, typename FixedFn, typename WholeFn>
+std::basic_string<Out> ConvertText(FixedFn convertFixed, WholeFn convertWhole, unsigned codePage, const In* text) {
     if (text == nullptr) {
         return std::basic_string<Out>();
     }
-    CodePageStatus status = CodePageStatus::Ok;
-    if (std::char_traits<In>::length(text) < static_cast<std::size_t>(ShortLength)) {
+    const std::size_t length = std::char_traits<In>::length(text);
+    if (length < static_cast<std::size_t>(ShortLength)) {
         Out fixed[FixedCapacity];
-        std::basic_string<Out> result = ConvertInto(convert, codePage, text, fixed, FixedCapacity, &status);
-        if (status != CodePageStatus::BufferTooSmall) {
-            return result;
+        CodePageStatus status = CodePageStatus::Ok;
+        const int written = convertFixed(codePage, text, static_cast<int>(length), fixed, FixedCapacity, &status);
+        if (status == CodePageStatus::Ok) {
+            const Out* begin = fixed;
+            return std::basic_string<Out>(begin, FirstNul(begin, static_cast<std::size_t>(written)));
+        }
+        if (status == CodePageStatus::Failed) {
+            return std::basic_string<Out>();
         }
     }
-    const int needed = convert(codePage, text, -1, nullptr, 0, &status);
-    if (needed <= 0) {
-        return std::basic_string<Out>();
+    std::basic_string<Out> result;
+    if (convertWhole(codePage, text, length, result)) {
+        result.resize(static_cast<std::size_t>(FirstNul(result.data(), result.size()) - result.data()));
     }
-    std::unique_ptr<Out[]> measured(new Out[needed]);
-    return ConvertInto(convert, codePage, text, measured.get(), needed, &status);
+    return result;
 }
 
 }  // namespace
@@ -115,7 +119,7 @@ std::u16string FormatObjectIdWide(const ObjectId& id) {
 }
 
 std::u16string ToWideText(const char* text, unsigned codePage) {
-    return ConvertText<256, 256, char, char16_t>(CodePageToUtf16, codePage, text);
+    return ConvertText<256, 256, char, char16_t>(CodePageToUtf16, CodePageToUtf16String, codePage, text);
 }
 
 std::u16string ToWideText(const std::string& text, unsigned codePage) {
@@ -123,7 +127,7 @@ std::u16string ToWideText(const std::string& text, unsigned codePage) {
 }
 
 std::string ToNarrowText(const char16_t* text, unsigned codePage) {
-    return ConvertText<512, 256, char16_t, char>(Utf16ToCodePage, codePage, text);
+    return ConvertText<512, 256, char16_t, char>(Utf16ToCodePage, Utf16ToCodePageString, codePage, text);
 }
 
 std::string ToNarrowText(const std::u16string& text, unsigned codePage) {

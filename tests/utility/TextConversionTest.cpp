@@ -140,6 +140,8 @@ TEST(TextConversionTest, BadInputGivesReplacementsOrEmptyNeverFails) {
     EXPECT_EQ(ToWideText("\x81 x", kCodePageGbk), u"\uFFFD x");
     EXPECT_EQ(Utf8ToWideText("a\xFF" "b"), u"a\uFFFD" "b");
     EXPECT_EQ(ToNarrowText(u"a\u0E01b", kCodePageGbk), "a?b");
+    EXPECT_EQ(ToNarrowText(u"a\u200Bb", 1252), "a?b");  // zero width space
+    EXPECT_EQ(ToNarrowText(u"a\uFEFFb", kCodePageDefault), "a?b");
     EXPECT_EQ(ToNarrowText(std::u16string(300, u'\u0E01').c_str(), kCodePageGbk), std::string(300, '?'));
 
     // A null pointer reads as the empty text.
@@ -166,6 +168,36 @@ TEST(TextConversionTest, CodePageWhoseTerminatorIsNoNulByteStaysInBounds) {
         const std::string narrow = ToNarrowText(wide, kCodePageUtf7);
         EXPECT_FALSE(narrow.empty());
         EXPECT_EQ(ToWideText(narrow, kCodePageUtf7), wide);
+    }
+}
+
+TEST(TextConversionTest, Utf7ResultsHoldTheTextOnlyNotItsTerminator) {
+    // In UTF-7 the terminator converts to "+AAA-" and back to U+0000 only
+    // inside a run; neither may show in a result.
+    const unsigned kCodePageUtf7 = 65000;
+    std::string longNarrow;
+    std::u16string longWide;
+    for (int i = 0; i < 60; ++i) {
+        longNarrow += "hello";
+        longWide += u"hello";
+    }
+    const TextCase cases[] = {
+        {"ascii", kCodePageUtf7, "hello", u"hello"},
+        {"ending in a base64 run", kCodePageUtf7, "a+Ti0-", u"a\u4E2D"},
+        {"300 characters, measured path", kCodePageUtf7, longNarrow, longWide},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ToWideText(c.narrow.c_str(), c.codePage), c.wide);
+        EXPECT_EQ(ToNarrowText(c.wide.c_str(), c.codePage), c.narrow);
+    }
+    // An encoded NUL inside the text still ends it, wherever it falls in a
+    // long result (searched a block of units at a time).
+    EXPECT_EQ(ToWideText("a+AAA-b", kCodePageUtf7), u"a");
+    for (const std::size_t at : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 300u}) {
+        SCOPED_TRACE(at);
+        const std::string narrow = std::string(at, 'x') + "+AAA-" + std::string(300, 'y');
+        EXPECT_EQ(ToWideText(narrow, kCodePageUtf7), std::u16string(at, u'x'));
     }
 }
 
