@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -288,17 +289,22 @@ std::uint32_t CIniFile::ReadColor(const char* sectionName, const char* key, std:
 
 bool CIniFile::WriteString(const char* sectionName, const char* key, const char* value) {
     if (!sectionName || !key) return false;
+    if (!value) value = "";
+    // The texts may point into this object's records, which appending moves:
+    // every new record is built from copies before it is appended.
     IniSection* section = FindSection(sectionName);
     if (!section) {
-        sections_.push_back(IniSection{sectionName, NameHash(sectionName), {}});
-        section = &sections_.back();
+        IniSection added{sectionName, NameHash(sectionName), {}};
+        added.items.push_back(IniItem{key, NameHash(key), value});
+        sections_.push_back(std::move(added));
+        return true;
     }
     IniItem* item = FindItem(section, key);
     if (!item) {
-        section->items.push_back(IniItem{key, NameHash(key), {}});
-        item = &section->items.back();
+        section->items.push_back(IniItem{key, NameHash(key), value});
+        return true;
     }
-    item->value = value ? value : "";
+    item->value = value;
     return true;
 }
 

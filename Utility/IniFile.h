@@ -94,6 +94,7 @@ public:
 
     // Each writer sets the first matching item's value, appending the section
     // and the item when missing; an existing item keeps its place and key.
+    // Any of the texts may be one that this object handed out.
     bool WriteString(const char* sectionName, const char* key, const char* value);
     bool WriteInteger(const char* sectionName, const char* key, std::int32_t value);
     // "%f": six decimals.

@@ -296,6 +296,98 @@ TEST_F(IniFileTest, AddSectionAppendsDuplicatesThatLookupsPassOver) {
     EXPECT_EQ(Dump(ini), expected);
 }
 
+// n sections "S0".."S<n-1>", the first holding n items "k0"="v0" ...; the
+// sizes used below cross the points where appending moves the storage.
+CIniFile SectionsAndItems(int n) {
+    CIniFile ini;
+    for (int s = 0; s < n; ++s) ini.AddSection(("S" + std::to_string(s)).c_str());
+    for (int i = 0; i < n; ++i) ini.WriteString("S0", ("k" + std::to_string(i)).c_str(), ("v" + std::to_string(i)).c_str());
+    return ini;
+}
+
+struct SelfTextCase {
+    const char* what;
+    bool (*edit)(CIniFile&);
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+// Texts the object hands out may go straight back into a writer, even when
+// the write appends a section or an item and so moves what they point into.
+// Short texts live inside the moved records, so they are the ones at risk.
+TEST_F(IniFileTest, WritersAcceptTextsThatPointIntoTheObject) {
+    const SelfTextCase cases[] = {
+        {"value from an item of the section appended to",
+         [](CIniFile& ini) { return ini.WriteString("S0", "new", ini.ReadString("S0", "k0")); }, "S0", "new", "v0"},
+        {"value from a section name",
+         [](CIniFile& ini) { return ini.WriteString("New", "k", ini.GetSectionName(0)); }, "New", "k", "S0"},
+        {"key from a section name",
+         [](CIniFile& ini) { return ini.WriteString("New", ini.GetSectionName(0), "v"); }, "New", "S0", "v"},
+        {"section name from an item value",
+         [](CIniFile& ini) { return ini.WriteString(ini.ReadString("S0", "k0"), "k", "v"); }, "v0", "k", "v"},
+        {"all three from the object",
+         [](CIniFile& ini) {
+             return ini.WriteString(ini.ReadString("S0", "k0"), ini.GetSectionName(0), ini.ReadString("S0", "k0"));
+         },
+         "v0", "S0", "v0"},
+        {"WriteInteger key from a section name",
+         [](CIniFile& ini) { return ini.WriteInteger("New", ini.GetSectionName(0), 7); }, "New", "S0", "7"},
+        {"WriteFloat key from a section name",
+         [](CIniFile& ini) { return ini.WriteFloat("New", ini.GetSectionName(0), 1.5f); }, "New", "S0", "1.500000"},
+        {"WriteVector2 key from a section name",
+         [](CIniFile& ini) { return ini.WriteVector2("New", ini.GetSectionName(0), Vector2{1, 2}); }, "New", "S0",
+         "1.000000,2.000000"},
+        {"WriteVector3 key from a section name",
+         [](CIniFile& ini) { return ini.WriteVector3("New", ini.GetSectionName(0), Vector3{1, 2, 3}); }, "New", "S0",
+         "1.000000,2.000000,3.000000"},
+        {"WriteVector4 key from a section name",
+         [](CIniFile& ini) { return ini.WriteVector4("New", ini.GetSectionName(0), Vector4{1, 2, 3, 4}); }, "New",
+         "S0", "1.000000,2.000000,3.000000,4.000000"},
+        {"WriteColor key from a section name",
+         [](CIniFile& ini) { return ini.WriteColor("New", ini.GetSectionName(0), 0x01020304u); }, "New", "S0",
+         "4,3,2,1"},
+        {"writer key and section from an item",
+         [](CIniFile& ini) {
+             const char* key = nullptr;
+             const char* value = nullptr;
+             ini.GetItem(0, 0, key, value);
+             return ini.WriteInteger(value, key, 3);
+         },
+         "v0", "k0", "3"},
+    };
+    for (int n = 1; n <= 9; ++n) {
+        for (const SelfTextCase& c : cases) {
+            CIniFile ini = SectionsAndItems(n);
+            EXPECT_TRUE(c.edit(ini)) << c.what << ", size " << n;
+            const char* value = ini.ReadString(c.section, c.key);
+            ASSERT_NE(value, nullptr) << c.what << ", size " << n;
+            EXPECT_STREQ(value, c.expected) << c.what << ", size " << n;
+        }
+    }
+}
+
+TEST_F(IniFileTest, SectionEditsAcceptTextsThatPointIntoTheObject) {
+    for (int n = 1; n <= 9; ++n) {
+        CIniFile ini = SectionsAndItems(n);
+        EXPECT_TRUE(ini.AddSection(ini.GetSectionName(0)));
+        EXPECT_STREQ(ini.GetSectionName(ini.GetSectionCount() - 1), "S0") << n;
+        EXPECT_TRUE(ini.AddSection(ini.ReadString("S0", "k0")));
+        EXPECT_STREQ(ini.GetSectionName(ini.GetSectionCount() - 1), "v0") << n;
+
+        const char* key = nullptr;
+        const char* value = nullptr;
+        ASSERT_TRUE(ini.GetItem(0, 0, key, value));
+        EXPECT_TRUE(ini.DeleteItem(ini.GetSectionName(0), key)) << n;
+        EXPECT_EQ(ini.GetItemCount(0), static_cast<std::size_t>(n - 1)) << n;
+        EXPECT_EQ(ini.ReadString("S0", "k0"), nullptr) << n;
+
+        ini.SetFileName("a.ini");
+        ini.SetFileName(ini.GetFileName());
+        EXPECT_STREQ(ini.GetFileName(), "a.ini");
+    }
+}
+
 TEST_F(IniFileTest, ItemIndexRunsAcrossSectionsAndSkipsEmptyOnes) {
     CIniFile ini;
     ini.WriteString("A", "a1", "1");
