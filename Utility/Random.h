@@ -13,8 +13,8 @@ std::int32_t RandomDraw();
 
 // 0..n-1; 0 when n < 1 or n > 32768.
 std::int32_t RandomInt(std::int32_t n);
-// 0..n from two draws (n itself only for the very largest draws); 0 when
-// n < 1 or n > 2^30.
+// 0..n from two draws (n itself only for the very largest draws, and never
+// more than n even where float rounds n up); 0 when n < 1 or n > 2^30.
 std::int32_t RandomIntLarge(std::int32_t n);
 // [0, limit); 0 when limit <= 0.
 float RandomFloat(float limit);

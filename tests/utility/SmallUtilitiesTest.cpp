@@ -136,6 +136,23 @@ TEST(RandomTest, RandomIntLargeReachesTheLimitOnlyForTheLargestDraws) {
     EXPECT_EQ(RandomIntLarge(1), 0);
 }
 
+TEST(RandomTest, RandomIntLargeNeverExceedsALimitThatFloatRoundsUp) {
+    // The largest draws scale to float(n) itself. A limit float cannot hold
+    // may round up past n; the result still stays within 0..n.
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {(1 << 30) - 1, (1 << 30) - 1},    // float: 2^30
+        {(1 << 30) - 31, (1 << 30) - 31},  // float: 2^30 (steps of 64 below it)
+        {100000007, 100000007},            // float: 100000008 (steps of 8)
+        {16777217, 16777216},              // float: 2^24, rounded down
+        {(1 << 30), (1 << 30)},
+    };
+    const std::uint32_t seed = SeedForLargestDraws();
+    for (const auto& c : cases) {
+        SeedRandom(seed);
+        EXPECT_EQ(RandomIntLarge(c.first), c.second) << c.first;
+    }
+}
+
 TEST(RandomTest, RandomFloatStaysBelowItsLimit) {
     SeedRandom(3);
     float lowest = 10.0f;
