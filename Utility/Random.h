@@ -2,6 +2,9 @@
 // (seed = seed * 214013 + 2531011, draw = (seed >> 16) & 0x7FFF), so the same
 // seed gives the same sequence on every platform. Each thread starts with
 // seed 1 until it calls SeedRandom.
+//
+// The generator is this library's own, not the C library's: srand() does not
+// reach it, and rand() does not advance it. Seed it with SeedRandom only.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -23,6 +24,13 @@ const std::int32_t kDrawsAfterSeedOne[] = {41, 18467, 6334, 26500, 19169, 15724,
 TEST(RandomTest, SeedOneGivesTheClassicRuntimeSequence) {
     SeedRandom(1);
     for (std::int32_t expected : kDrawsAfterSeedOne) EXPECT_EQ(RandomDraw(), expected);
+}
+
+TEST(RandomTest, OnlySeedRandomReachesTheGenerator) {
+    SeedRandom(1);
+    std::srand(12345);
+    (void)std::rand();
+    EXPECT_EQ(RandomDraw(), kDrawsAfterSeedOne[0]);
 }
 
 TEST(RandomTest, EachThreadHasItsOwnGenerator) {
