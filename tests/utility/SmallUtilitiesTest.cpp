@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -185,6 +186,29 @@ TEST(TickTimerTest, ElapsedIsMeasuredInWrappingThirtyTwoBitArithmetic) {
     // Readings never go backwards.
     const std::uint32_t first = TickCount();
     EXPECT_LT(TickElapsed(first), 0x80000000u);
+}
+
+TEST(TickTimerTest, IntervalSurvivesOneWrapOfTheCounter) {
+    struct IntervalCase {
+        std::uint32_t start, now, expected;
+    };
+    const IntervalCase cases[] = {
+        {0xFFFFFFF0u, 0x00000010u, 32},
+        {0xFFFFFFFFu, 0x00000000u, 1},
+        {0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu},
+        {1000, 1500, 500},
+        {7, 7, 0},
+    };
+    for (const IntervalCase& c : cases) {
+        EXPECT_EQ(TickInterval(c.start, c.now), c.expected) << std::hex << c.start << " to " << c.now;
+    }
+}
+
+TEST(TickTimerTest, ElapsedFollowsTheRealClock) {
+    const std::uint32_t start = TickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Both readings are whole milliseconds, taken at least 20 ms apart.
+    EXPECT_GE(TickElapsed(start), 20u);
 }
 
 // ---- Plane geometry -----------------------------------------------------------
