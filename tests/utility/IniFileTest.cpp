@@ -74,15 +74,16 @@ using Lines = std::vector<std::string>;
 TEST(IniNameHash, FoldsOnlyAsciiLettersAndWraps) {
     EXPECT_EQ(NameHash(""), 0u);
     EXPECT_EQ(NameHash("a"), 97u);
-    EXPECT_EQ(NameHash("ab"), 97u * 5 + 98);
-    EXPECT_EQ(NameHash("AB"), NameHash("ab"));
+    EXPECT_EQ(NameHash("ab"), 583u);  // 97 * 5 + 98
+    EXPECT_EQ(NameHash("AB"), 583u);
+    EXPECT_EQ(NameHash("Section_1999"), 2555615596u);
     EXPECT_EQ(NameHash("\xC1"), 0xC1u);
-    EXPECT_NE(NameHash("\xC1"), NameHash("\xE1"));
-    EXPECT_EQ(NameHash("abc", 2), NameHash("ab"));
-    // Fourteen 0xFF bytes overflow 32 bits: the sum of 255 * 5^k wraps.
-    std::uint64_t expected = 0;
-    for (int i = 0; i < 14; ++i) expected = (expected * 5 + 255) & 0xFFFFFFFFu;
-    EXPECT_EQ(NameHash(std::string(14, '\xFF').c_str()), static_cast<std::uint32_t>(expected));
+    EXPECT_EQ(NameHash("\xE1"), 0xE1u);
+    EXPECT_EQ(NameHash("\xD6\xD0\xCE\xC4"), 33176u);  // GBK bytes are not folded
+    EXPECT_EQ(NameHash("abc", 2), 583u);
+    // Fourteen 0xFF bytes: the sum of 255 * 5^k for k < 14 is 389099121030,
+    // which wraps to 2552064390 in 32 bits.
+    EXPECT_EQ(NameHash(std::string(14, '\xFF').c_str()), 2552064390u);
 }
 
 TEST_F(IniFileTest, EveryLineEndingFormLoadsTheSameContent) {
