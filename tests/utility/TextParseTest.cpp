@@ -66,6 +66,14 @@ const IntCase kIntCases[] = {
         {"18446744073709551616", INT32_MAX},
         {"-18446744073709551617", INT32_MIN},
         {"2147483647x", INT32_MAX},
+        // The limits with an odd and an even number of digits before them.
+        {"02147483647", INT32_MAX},
+        {"02147483648", INT32_MAX},
+        {"-02147483648", INT32_MIN},
+        {"-02147483647", -2147483647},
+        {"21474836470", INT32_MAX},
+        {"214748364", 214748364},
+        {"-7", -7},
 };
 
 TEST(TextParseNumbers, StringToIntReadsLeadingDecimalAndSaturates) {
@@ -134,6 +142,9 @@ const FloatCase kFloatCases[] = {
         {"nan(1)", 0.0f},
         {"+-1", 0.0f},
         {"-+1", 0.0f},
+        {"-", 0.0f},
+        {"   ", 0.0f},
+        {"+.", 0.0f},
         // Fraction and exponent forms.
         {"+.5", 0.5f},
         {"-.5e1", -5.0f},
