@@ -166,6 +166,126 @@ TEST_F(IniFileTest, LookupsIgnoreAsciiCaseButCompareOtherBytesExactly) {
     EXPECT_EQ(ini.FindItem(ini.FindSection("section"), nullptr), nullptr);
 }
 
+// Pairs that differ in one byte by 0x20, as "A" and "a" do, but are not an
+// ASCII letter pair, and pairs whose NameHash values are equal.
+TEST_F(IniFileTest, OnlyAsciiLettersFoldAndEqualHashesStayApart) {
+    const std::pair<std::string, std::string> distinct[] = {
+        {"@", "`"}, {"[", "{"}, {"\\", "|"}, {"]", "}"}, {"^", "~"}, {"_", "\x7F"},
+        {"\xC1", "\xE1"}, {"\xDA", "\xFA"},
+        {"Key_20", "Key_15"},  // 5 * '2' + '0' == 5 * '1' + '5'
+        {"ab", "b]"},          // 5 * 'a' + 'b' == 5 * 'b' + ']'
+    };
+    // Each pair alone, and after a long prefix that puts the differing byte
+    // deep into the name.
+    const std::string prefixes[] = {"", "Prefix_of_seventeen"};
+    for (const std::string& prefix : prefixes) {
+        for (const auto& pair : distinct) {
+            const std::string first = prefix + pair.first;
+            const std::string second = prefix + pair.second;
+            CIniFile ini;
+            ini.WriteString(first.c_str(), first.c_str(), "1");
+            ini.WriteString(second.c_str(), second.c_str(), "2");
+            ini.WriteString(first.c_str(), second.c_str(), "3");
+            EXPECT_EQ(ini.GetSectionCount(), 2u) << first << " / " << second;
+            EXPECT_STREQ(ini.ReadString(first.c_str(), first.c_str()), "1") << first;
+            EXPECT_STREQ(ini.ReadString(second.c_str(), second.c_str()), "2") << second;
+            EXPECT_STREQ(ini.ReadString(first.c_str(), second.c_str()), "3") << first << " / " << second;
+            EXPECT_EQ(ini.ReadString(second.c_str(), first.c_str()), nullptr) << second << " / " << first;
+        }
+    }
+    // Letters fold in every position of a long name.
+    CIniFile ini;
+    ini.WriteString("ABCDEFGHIJKLMNOPQRSTUVWXYZ_Section", "MixedCase_Key_Longer_Than_Sixteen", "v");
+    EXPECT_STREQ(ini.ReadString("abcdefghijklmnopqrstuvwxyz_section", "mixedcase_key_longer_than_sixteen"), "v");
+    EXPECT_EQ(ini.ReadString("abcdefghijklmnopqrstuvwxyz_section", "mixedcase_key_longer_than_sixteeN_"), nullptr);
+}
+
+TEST_F(IniFileTest, RecordsCarryTheNameHashOfTheirText) {
+    CIniFile ini = Load("[Section_1999]\nAB=1\n");
+    ini.WriteString("New", "ab", "2");
+    const IniSection* loaded = ini.FindSection("SECTION_1999");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->nameHash, 2555615596u);
+    ASSERT_NE(ini.FindItem(loaded, "ab"), nullptr);
+    EXPECT_EQ(ini.FindItem(loaded, "ab")->keyHash, 583u);
+    const IniSection* written = ini.FindSection("new");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->nameHash, NameHash("New"));
+    EXPECT_EQ(ini.FindItem(written, "AB")->keyHash, 583u);
+}
+
+TEST_F(IniFileTest, LookupsFollowDeletionsClearsAndReloads) {
+    CIniFile ini;
+    for (int i = 0; i < 6; ++i) ini.WriteString("S", ("k" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+    ini.WriteString("S", "k3", "replaced");
+    EXPECT_TRUE(ini.DeleteItem("S", "K1"));
+    // The items after the deleted one moved up; each key still finds its own.
+    EXPECT_STREQ(ini.ReadString("S", "k0"), "0");
+    EXPECT_EQ(ini.ReadString("S", "k1"), nullptr);
+    EXPECT_STREQ(ini.ReadString("S", "k2"), "2");
+    EXPECT_STREQ(ini.ReadString("S", "k3"), "replaced");
+    EXPECT_STREQ(ini.ReadString("S", "k5"), "5");
+    ini.WriteString("S", "k1", "back");
+    const Lines expected = {"[S]", "k0=0", "k2=2", "k3=replaced", "k4=4", "k5=5", "k1=back"};
+    EXPECT_EQ(Dump(ini), expected);
+
+    ini.Clear();
+    EXPECT_FALSE(ini.SectionExists("S"));
+    ini.WriteString("T", "k", "v");
+    EXPECT_STREQ(ini.ReadString("T", "k"), "v");
+    EXPECT_EQ(ini.GetSectionCount(), 1u);
+
+    ini.SetFileName(WriteFile("first.ini", "[A]\na=1\n").c_str());
+    ASSERT_TRUE(ini.LoadFromFile());
+    EXPECT_FALSE(ini.SectionExists("T"));
+    ini.SetFileName(WriteFile("second.ini", "[B]\nb=2\n").c_str());
+    ASSERT_TRUE(ini.LoadFromFile());
+    EXPECT_FALSE(ini.SectionExists("A"));
+    EXPECT_STREQ(ini.ReadString("b", "B"), "2");
+}
+
+TEST_F(IniFileTest, CopiesAndMovesLookUpTheirOwnContent) {
+    CIniFile original = Load("[A]\nk=1\n[B]\nk=2\n");
+    CIniFile copy(original);
+    original.WriteString("A", "k", "changed");
+    original.WriteString("C", "k", "3");
+    EXPECT_STREQ(copy.ReadString("a", "k"), "1");
+    EXPECT_FALSE(copy.SectionExists("C"));
+
+    CIniFile assigned;
+    assigned.WriteString("Old", "k", "v");
+    assigned = copy;
+    EXPECT_FALSE(assigned.SectionExists("Old"));
+    EXPECT_STREQ(assigned.ReadString("B", "K"), "2");
+
+    CIniFile moved(std::move(copy));
+    EXPECT_STREQ(moved.ReadString("b", "k"), "2");
+    assigned = std::move(moved);
+    EXPECT_STREQ(assigned.ReadString("A", "K"), "1");
+    assigned.WriteString("D", "k", "4");
+    EXPECT_STREQ(assigned.ReadString("d", "k"), "4");
+}
+
+TEST_F(IniFileTest, ManySectionsAndKeysAreAllFound) {
+    // Enough names to make any lookup structure grow several times.
+    std::string text;
+    for (int s = 0; s < 500; ++s) {
+        text += "[Section_" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 40; ++k) text += "Key_" + std::to_string(k) + "=" + std::to_string(s * 100 + k) + "\n";
+    }
+    const CIniFile ini = Load(text);
+    ASSERT_EQ(ini.GetSectionCount(), 500u);
+    for (int s = 0; s < 500; ++s) {
+        const std::string section = "SECTION_" + std::to_string(s);
+        for (int k = 0; k < 40; ++k) {
+            const std::string key = "key_" + std::to_string(k);
+            ASSERT_EQ(ini.ReadInteger(section.c_str(), key.c_str(), -1), s * 100 + k) << section << " " << key;
+        }
+        ASSERT_FALSE(ini.ItemExists(section.c_str(), "Key_40")) << section;
+    }
+    EXPECT_FALSE(ini.SectionExists("Section_500"));
+}
+
 TEST_F(IniFileTest, ByteOrderMarkHidesTheFirstHeader) {
     const CIniFile ini = Load("\xEF\xBB\xBF[A]\r\nk=v\r\n[B]\r\nx=1\r\n");
     const Lines expected = {"[B]", "x=1"};
