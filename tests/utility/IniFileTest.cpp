@@ -284,6 +284,20 @@ TEST_F(IniFileTest, ManySectionsAndKeysAreAllFound) {
         ASSERT_FALSE(ini.ItemExists(section.c_str(), "Key_40")) << section;
     }
     EXPECT_FALSE(ini.SectionExists("Section_500"));
+
+    // Two sections entered in turn, thousands of times, each adding a key.
+    std::string alternating;
+    for (int i = 0; i < 5000; ++i) {
+        alternating += (i % 2 ? "[Odd]\n" : "[even]\n") + ("k" + std::to_string(i)) + "=" + std::to_string(i) + "\n";
+    }
+    const CIniFile merged = Load(alternating);
+    ASSERT_EQ(merged.GetSectionCount(), 2u);
+    EXPECT_EQ(merged.GetItemCount(0), 2500u);
+    EXPECT_EQ(merged.GetItemCount(1), 2500u);
+    for (int i = 0; i < 5000; ++i) {
+        const std::string key = "K" + std::to_string(i);
+        ASSERT_EQ(merged.ReadInteger(i % 2 ? "ODD" : "EVEN", key.c_str(), -1), i) << key;
+    }
 }
 
 TEST_F(IniFileTest, ByteOrderMarkHidesTheFirstHeader) {
