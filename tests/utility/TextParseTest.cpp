@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -257,6 +258,53 @@ TEST(TextParseNumbers, WideReadersStopAtCharactersOutsideAscii) {
         for (const WideCase& c : cases) {
             EXPECT_EQ(WideToInt(c.text), c.integer) << "case " << (&c - cases) << " code page " << codePage;
             EXPECT_EQ(WideToFloat(c.text), c.decimal) << "case " << (&c - cases) << " code page " << codePage;
+        }
+    }
+}
+
+// Texts of blanks, a sign, digits, a fraction and an exponent, some with a
+// stray piece. At most 23 digits and a one-digit exponent keep every value
+// well within float's range, so the C library is the reference: strtol cut to
+// 32 bits, and strtod narrowed to float.
+std::string NumberLikeText(std::uint32_t& state) {
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    static const char kBlanks[] = " \t\n\v\f\r";
+    static const char kPieces[] = "+-.eE0123456789x ";
+    std::string text;
+    for (std::uint32_t i = next(3); i > 0; --i) text += kBlanks[next(6)];
+    if (next(2) != 0) text += next(2) != 0 ? '-' : '+';
+    for (std::uint32_t i = next(16); i > 0; --i) text += static_cast<char>('0' + next(10));
+    if (next(2) != 0) text += '.';
+    for (std::uint32_t i = next(8); i > 0; --i) text += static_cast<char>('0' + next(10));
+    if (next(2) != 0) {
+        text += next(2) != 0 ? 'e' : 'E';
+        if (next(2) != 0) text += next(2) != 0 ? '-' : '+';
+        if (next(4) != 0) text += static_cast<char>('0' + next(10));
+    }
+    // Sometimes a stray piece in the middle or at the end.
+    if (next(3) == 0 && !text.empty()) text.insert(next(static_cast<std::uint32_t>(text.size())), 1, kPieces[next(17)]);
+    if (next(3) == 0) text += kPieces[next(17)];
+    return text;
+}
+
+TEST(TextParseNumbers, ReadersAgreeWithTheCLibraryOnGeneratedTexts) {
+    std::uint32_t state = 20240611;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = NumberLikeText(state);
+        // strtod would read "0x..." as hexadecimal, which is not decimal syntax.
+        if (text.find('x') != std::string::npos) continue;
+        const long wide = std::strtol(text.c_str(), nullptr, 10);
+        const std::int32_t expectedInt = static_cast<std::int32_t>(std::clamp<long>(wide, INT32_MIN, INT32_MAX));
+        const float expectedFloat = static_cast<float>(std::strtod(text.c_str(), nullptr));
+        ASSERT_EQ(StringToInt(text), expectedInt) << '"' << text << '"';
+        ASSERT_TRUE(SameFloat(StringToFloat(text), expectedFloat)) << '"' << text << '"';
+        if (text.size() < 32) {
+            const std::u16string widened(text.begin(), text.end());
+            ASSERT_EQ(WideToInt(widened), expectedInt) << '"' << text << '"';
+            ASSERT_TRUE(SameFloat(WideToFloat(widened), expectedFloat)) << '"' << text << '"';
         }
     }
 }
