@@ -266,6 +266,20 @@ TEST_F(IniFileTest, CopiesAndMovesLookUpTheirOwnContent) {
     EXPECT_STREQ(assigned.ReadString("d", "k"), "4");
 }
 
+TEST_F(IniFileTest, FindItemTakesRecordsOfOtherObjectsToo) {
+    CIniFile ini = Load("[A]\nk=1\nK2=2\n");
+    CIniFile other = Load("[B]\nx=1\n[C]\nk2=other\n");
+    // A record of another object, and a copy that belongs to no object.
+    const IniSection* foreign = other.FindSection("c");
+    ASSERT_NE(foreign, nullptr);
+    const IniSection copy = *ini.FindSection("A");
+    ASSERT_NE(ini.FindItem(foreign, "K2"), nullptr);
+    EXPECT_EQ(ini.FindItem(foreign, "K2")->value, "other");
+    ASSERT_NE(ini.FindItem(&copy, "k2"), nullptr);
+    EXPECT_EQ(ini.FindItem(&copy, "k2")->value, "2");
+    EXPECT_EQ(ini.FindItem(&copy, "x"), nullptr);
+}
+
 TEST_F(IniFileTest, ManySectionsAndKeysAreAllFound) {
     // Enough names to make any lookup structure grow several times.
     std::string text;
