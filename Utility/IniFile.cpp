@@ -171,7 +171,8 @@ void CIniFile::NameIndex::Reserve(std::size_t count) {
 }
 
 void CIniFile::NameIndex::Clear() {
-    slots_.clear();
+    // The slots stay allocated, for the names that come next.
+    std::fill(slots_.begin(), slots_.end(), Slot{0, kNone});
     count_ = 0;
 }
 
@@ -207,6 +208,12 @@ std::size_t CIniFile::SectionPosition(std::string_view name, std::uint32_t folde
 
 std::size_t CIniFile::ItemPosition(std::size_t section, std::string_view key, std::uint32_t foldedHash) const {
     const std::vector<IniItem>& items = sections_[section].items;
+    if (items.size() < kIndexedItems) {
+        for (std::size_t position = 0; position < items.size(); ++position) {
+            if (SameFoldedName(items[position].key, key)) return position;
+        }
+        return items.size();
+    }
     const std::uint32_t found = keyIndexes_[section].Find(
         foldedHash, [&](std::uint32_t position) { return SameFoldedName(items[position].key, key); });
     return found == NameIndex::kNone ? items.size() : found;
@@ -245,6 +252,11 @@ void CIniFile::IndexSection(std::size_t position, std::uint32_t foldedHash) {
 
 void CIniFile::IndexItem(std::size_t section, std::size_t position, std::uint32_t foldedHash) {
     const std::vector<IniItem>& items = sections_[section].items;
+    if (items.size() < kIndexedItems) return;
+    if (items.size() == kIndexedItems) {
+        RebuildKeyIndex(section);
+        return;
+    }
     const std::string& key = items[position].key;
     // A repeated key is stored but not indexed: the first one is found.
     keyIndexes_[section].FindOrInsert(foldedHash, static_cast<std::uint32_t>(position),
@@ -277,10 +289,14 @@ void CIniFile::AppendItem(std::size_t section, std::string_view key, std::string
 
 void CIniFile::RebuildKeyIndex(std::size_t section) {
     const std::vector<IniItem>& items = sections_[section].items;
-    keyIndexes_[section].Clear();
-    keyIndexes_[section].Reserve(items.size());
+    NameIndex& index = keyIndexes_[section];
+    index.Clear();
+    if (items.size() < kIndexedItems) return;
+    index.Reserve(items.size());
     for (std::size_t position = 0; position < items.size(); ++position) {
-        IndexItem(section, position, FoldedHash(items[position].key));
+        const std::string& key = items[position].key;
+        index.FindOrInsert(FoldedHash(key), static_cast<std::uint32_t>(position),
+                           [&](std::uint32_t other) { return SameFoldedName(items[other].key, key); });
     }
 }
 
@@ -292,7 +308,7 @@ void CIniFile::SetFileName(const char* fileName) { fileName_ = fileName ? fileNa
 
 void CIniFile::Clear() {
     sections_.clear();
-    sectionIndex_.Clear();
+    sectionIndex_ = NameIndex();
     keyIndexes_.clear();
 }
 
@@ -397,7 +413,7 @@ private:
         const std::size_t needed = items.size() + entries;
         // Geometric when a section is re-entered block after block.
         if (needed > items.capacity()) items.reserve(std::max(needed, items.capacity() * 2));
-        ini_.keyIndexes_[current_].Reserve(needed);
+        if (needed >= kIndexedItems) ini_.keyIndexes_[current_].Reserve(needed);
     }
 
     CIniFile& ini_;

@@ -149,6 +149,9 @@ private:
 
     class Loader;
 
+    // Sections with fewer items are searched item by item, with no table.
+    static constexpr std::size_t kIndexedItems = 16;
+
     std::size_t SectionPosition(std::string_view name, std::uint32_t foldedHash) const;
     std::size_t ItemPosition(std::size_t section, std::string_view key, std::uint32_t foldedHash) const;
     // The position of `section` when it is one of this object's records, or
@@ -168,6 +171,7 @@ private:
     std::string fileName_;
     bool loaded_ = false;
     NameIndex sectionIndex_;
-    // One key table per section, in the order of sections_.
+    // One key table per section, in the order of sections_; it holds every
+    // key of a section of kIndexedItems items or more, and nothing otherwise.
     std::vector<NameIndex> keyIndexes_;
 };

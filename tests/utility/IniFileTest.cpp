@@ -266,6 +266,43 @@ TEST_F(IniFileTest, CopiesAndMovesLookUpTheirOwnContent) {
     EXPECT_STREQ(assigned.ReadString("d", "k"), "4");
 }
 
+// Sections are searched item by item while small and through a table once
+// larger; every size on both sides, growing and shrinking, finds the same.
+TEST_F(IniFileTest, LookupsHoldAcrossSectionSizes) {
+    for (int n = 1; n <= 40; ++n) {
+        CIniFile ini;
+        for (int k = 0; k < n; ++k) ini.WriteString("S", ("Key" + std::to_string(k)).c_str(), std::to_string(k).c_str());
+        // A repeated key, stored after all the others: the first one wins.
+        ini.SetFileName(WriteFile("sizes.ini", "").c_str());
+        ASSERT_TRUE(ini.SaveToFile());
+        std::string text = ReadFile(ini.GetFileName());
+        text += "[s]\r\nKEY0=repeated\r\n";
+        CIniFile loaded = Load(text);
+        ASSERT_EQ(loaded.GetItemCount(0), static_cast<std::size_t>(n + 1)) << n;
+        for (int k = 0; k < n; ++k) {
+            ASSERT_EQ(loaded.ReadInteger("S", ("key" + std::to_string(k)).c_str(), -1), k) << n << " items, key " << k;
+        }
+        EXPECT_FALSE(loaded.ItemExists("S", ("Key" + std::to_string(n)).c_str())) << n;
+
+        // Deleting the first Key0 brings the repeated one forward, and the
+        // items after it keep their keys as the section shrinks.
+        ASSERT_TRUE(loaded.DeleteItem("S", "Key0")) << n;
+        EXPECT_STREQ(loaded.ReadString("S", "key0"), "repeated") << n;
+        for (int k = n - 1; k >= 1; --k) {
+            ASSERT_TRUE(loaded.DeleteItem("S", ("Key" + std::to_string(k)).c_str())) << n << " deleting " << k;
+            for (int left = 1; left < k; ++left) {
+                ASSERT_EQ(loaded.ReadInteger("S", ("KEY" + std::to_string(left)).c_str(), -1), left)
+                    << n << " items, " << k << " deleted down to, key " << left;
+            }
+        }
+        EXPECT_EQ(loaded.GetItemCount(0), 1u) << n;
+        // And it grows again from one item.
+        for (int k = 1; k < n; ++k) loaded.WriteInteger("S", ("New" + std::to_string(k)).c_str(), k);
+        for (int k = 1; k < n; ++k) ASSERT_EQ(loaded.ReadInteger("S", ("new" + std::to_string(k)).c_str(), -1), k) << n;
+        EXPECT_STREQ(loaded.ReadString("S", "key0"), "repeated") << n;
+    }
+}
+
 TEST_F(IniFileTest, FindItemTakesRecordsOfOtherObjectsToo) {
     CIniFile ini = Load("[A]\nk=1\nK2=2\n");
     CIniFile other = Load("[B]\nx=1\n[C]\nk2=other\n");
@@ -446,7 +483,8 @@ TEST_F(IniFileTest, AddSectionAppendsDuplicatesThatLookupsPassOver) {
 }
 
 // n sections "S0".."S<n-1>", the first holding n items "k0"="v0" ...; the
-// sizes used below cross the points where appending moves the storage.
+// sizes used below cross the points where appending moves the storage, and
+// the size from which a section's keys are looked up through a table.
 CIniFile SectionsAndItems(int n) {
     CIniFile ini;
     for (int s = 0; s < n; ++s) ini.AddSection(("S" + std::to_string(s)).c_str());
@@ -505,7 +543,7 @@ TEST_F(IniFileTest, WritersAcceptTextsThatPointIntoTheObject) {
          },
          "v0", "k0", "3"},
     };
-    for (int n = 1; n <= 9; ++n) {
+    for (int n = 1; n <= 20; ++n) {
         for (const SelfTextCase& c : cases) {
             CIniFile ini = SectionsAndItems(n);
             EXPECT_TRUE(c.edit(ini)) << c.what << ", size " << n;
@@ -517,7 +555,7 @@ TEST_F(IniFileTest, WritersAcceptTextsThatPointIntoTheObject) {
 }
 
 TEST_F(IniFileTest, SectionEditsAcceptTextsThatPointIntoTheObject) {
-    for (int n = 1; n <= 9; ++n) {
+    for (int n = 1; n <= 20; ++n) {
         CIniFile ini = SectionsAndItems(n);
         EXPECT_TRUE(ini.AddSection(ini.GetSectionName(0)));
         EXPECT_STREQ(ini.GetSectionName(ini.GetSectionCount() - 1), "S0") << n;
