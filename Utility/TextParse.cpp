@@ -287,15 +287,16 @@ __attribute__((noinline)) float WideToFloatConverted(const char16_t* text) {
 }  // namespace
 
 std::int32_t WideToInt(const char16_t* text) {
-    if (text && DefaultCodePageKeepsAscii()) {
+    if (text) {
         // Read the wide text in place. That is the narrow reading when the
         // number lies within the bytes that survive the cut and ends at an
-        // ASCII unit (an ASCII unit ends it in both forms).
+        // ASCII unit (an ASCII unit ends it in both forms), and the default
+        // code page keeps ASCII as it is.
         const char16_t* stop = nullptr;
         const std::int32_t value = ReadDecimalInt(text, stop);
         const std::size_t read = static_cast<std::size_t>(stop - text);
         constexpr std::size_t kSurviving = kWideNumberBufferSize - 1;
-        if (read == kSurviving || (read < kSurviving && *stop < 0x80)) return value;
+        if ((read == kSurviving || (read < kSurviving && *stop < 0x80)) && DefaultCodePageKeepsAscii()) return value;
     }
     return WideToIntConverted(text);
 }
@@ -303,16 +304,20 @@ std::int32_t WideToInt(const char16_t* text) {
 std::int32_t WideToInt(const std::u16string& text) { return WideToInt(text.c_str()); }
 
 float WideToFloat(const char16_t* text) {
-    if (text && DefaultCodePageKeepsAscii()) {
+    if (text) {
         // Copy only the units a decimal number and its leading blanks are made
         // of. The first other unit ends the number in the narrow text too, as
-        // long as it is ASCII and lies within the bytes that survive the cut.
+        // long as it is ASCII and lies within the bytes that survive the cut,
+        // and the default code page keeps ASCII as it is.
         char buffer[kWideNumberBufferSize];
         constexpr std::size_t kSurviving = kWideNumberBufferSize - 1;
         std::size_t n = 0;
         for (; n < kSurviving && IsDecimalTextUnit(text[n]); ++n) buffer[n] = static_cast<char>(text[n]);
         buffer[n] = '\0';
-        if (n == kSurviving || text[n] < 0x80) return ReadDecimalFloat(buffer, buffer + n);
+        if (n == kSurviving || text[n] < 0x80) {
+            const float value = ReadDecimalFloat(buffer, buffer + n);
+            if (DefaultCodePageKeepsAscii()) return value;
+        }
     }
     return WideToFloatConverted(text);
 }
