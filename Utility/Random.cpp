@@ -1,5 +1,7 @@
 #include "Random.h"
 
+#include <algorithm>
+
 namespace {
 
 thread_local std::uint32_t t_seed = 1;
@@ -29,9 +31,11 @@ std::int32_t RandomIntLarge(std::int32_t n) {
     const std::int32_t high = RandomDraw();
     const std::int32_t low = RandomDraw();
     // The 30-bit value is rounded to float's 24 bits, so the largest draws
-    // reach 2^30 and give n itself.
+    // reach 2^30 and give float(n). That is n + 1 or more when float rounds n
+    // up (2^30 - 1 becomes 2^30): the result is held to n.
     const float value = static_cast<float>((high << 15) + low);
-    return static_cast<std::int32_t>(value * kLargeDrawScale * static_cast<float>(n));
+    const auto scaled = static_cast<std::int32_t>(value * kLargeDrawScale * static_cast<float>(n));
+    return std::min(scaled, n);
 }
 
 float RandomFloat(float limit) {

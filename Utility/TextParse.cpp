@@ -3,13 +3,15 @@
 #include "CodePage.h"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <locale.h>
+#include <system_error>
 
 namespace {
 
@@ -123,31 +125,104 @@ int ClampCapacity(std::size_t units) {
 
 // ---- Numbers from text --------------------------------------------------
 
+namespace {
+
+// The C locale's isspace set, whatever locale the process runs in.
+template <typename Ch>
+bool IsNumberBlank(Ch c) {
+    return c == Ch(' ') || (c >= Ch('\t') && c <= Ch('\r'));
+}
+
+template <typename Ch>
+bool IsDigit(Ch c) {
+    return c >= Ch('0') && c <= Ch('9');
+}
+
+// Skips blanks and one sign; returns where the digits should start.
+template <typename Ch>
+const Ch* SkipBlanksAndSign(const Ch* p, bool& negative) {
+    while (IsNumberBlank(*p)) ++p;
+    negative = (*p == Ch('-'));
+    if (*p == Ch('+') || *p == Ch('-')) ++p;
+    return p;
+}
+
+// The value of a decimal digit, or more than 9 for any other unit.
+template <typename Ch>
+unsigned DigitValue(Ch c) {
+    return static_cast<unsigned>(c) - static_cast<unsigned>('0');
+}
+
+// Reads a base-10 integer as StringToInt documents it and sets `stop` to the
+// first unit not read. Once the magnitude passes 2^31 the result is one of
+// the limits whatever digits follow, so the sum never nears 64 bits.
+template <typename Ch>
+std::int32_t ReadDecimalInt(const Ch* text, const Ch*& stop) {
+    bool negative = false;
+    const Ch* p = SkipBlanksAndSign(text, negative);
+    constexpr std::uint64_t kMaxMagnitude = std::numeric_limits<std::int32_t>::max();
+    std::uint64_t magnitude = 0;
+    // Two digits per step where there are two: half the multiplications
+    // that each step waits for.
+    for (unsigned high; (high = DigitValue(p[0])) <= 9;) {
+        const unsigned low = DigitValue(p[1]);
+        if (low > 9) {
+            magnitude = magnitude * 10 + high;
+            ++p;
+            break;
+        }
+        magnitude = magnitude * 100 + high * 10 + low;
+        p += 2;
+        if (magnitude > kMaxMagnitude + 1) {
+            while (DigitValue(*p) <= 9) ++p;
+            break;
+        }
+    }
+    stop = p;
+    if (negative) {
+        if (magnitude > kMaxMagnitude + 1) return std::numeric_limits<std::int32_t>::min();
+        return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+    }
+    if (magnitude > kMaxMagnitude) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(magnitude);
+}
+
+// The C locale, for the rare texts whose value lies beyond double's range.
+locale_t CLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
+
+}  // namespace
+
 std::int32_t StringToInt(const char* text) {
-    const long value = std::strtol(OrEmpty(text), nullptr, 10);
-    if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
+    const char* stop = nullptr;
+    return ReadDecimalInt(OrEmpty(text), stop);
 }
 
 std::int32_t StringToInt(const std::string& text) { return StringToInt(text.c_str()); }
 
-float StringToFloat(const char* text) {
-    const char* p = OrEmpty(text);
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    const char* digits = p;
+namespace {
+
+// Reads a decimal number as StringToFloat documents it from the text
+// [text, end), where end is the terminator or the end of a cut copy.
+float ReadDecimalFloat(const char* text, const char* end) {
     bool negative = false;
-    if (*digits == '+' || *digits == '-') {
-        negative = (*digits == '-');
-        ++digits;
+    const char* digits = SkipBlanksAndSign(text, negative);
+    // Decimal syntax only: from_chars would also read "inf" and "nan", so a
+    // number must start with a digit or with "." and a digit. In its general
+    // format it reads no "0x" (it stops at the "0").
+    if (!IsDigit(digits[0]) && !(digits[0] == '.' && IsDigit(digits[1]))) return 0.0f;
+    double magnitude = 0.0;
+    const std::from_chars_result read = std::from_chars(digits, end, magnitude);
+    if (read.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone beyond double's range; strtod gives
+        // the infinity or the zero. The text is known decimal here, so the C
+        // locale's strtod reads exactly what from_chars did.
+        const locale_t cLocale = CLocale();
+        magnitude = cLocale ? strtod_l(digits, nullptr, cLocale) : std::strtod(digits, nullptr);
     }
-    // strtod also reads hexadecimal numbers, "inf" and "nan"; decimal text stops
-    // before those, at the "0" of "0x" or with nothing read.
-    const bool startsNumber = std::isdigit(static_cast<unsigned char>(digits[0])) ||
-                              (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
-    if (!startsNumber) return 0.0f;
-    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return negative ? -0.0f : 0.0f;
-    const double value = std::strtod(p, nullptr);
+    const double value = negative ? -magnitude : magnitude;
     // Values that round past float's range become infinities rather than an
     // undefined conversion. Up to half a unit above the largest float they
     // still round down to it, as "3.40282347e+38" (the largest float printed
@@ -158,18 +233,93 @@ float StringToFloat(const char* text) {
     return static_cast<float>(value);
 }
 
+}  // namespace
+
+float StringToFloat(const char* text) {
+    const char* p = OrEmpty(text);
+    return ReadDecimalFloat(p, p + std::strlen(p));
+}
+
 float StringToFloat(const std::string& text) { return StringToFloat(text.c_str()); }
 
-std::int32_t WideToInt(const char16_t* text) {
-    char buffer[32];
+namespace {
+
+// The wide number readers see at most this many bytes of their text.
+constexpr std::size_t kWideNumberBufferSize = 32;
+
+// GBK and UTF-8 keep ASCII byte for byte: where the default code page is one
+// of them, ASCII wide text reads as its narrow form would.
+bool DefaultCodePageKeepsAscii() {
+    const unsigned codePage = GetDefaultCodePage();
+    return codePage == kCodePageGbk || codePage == kCodePageUtf8;
+}
+
+// Blanks, signs, digits, "." and the exponent letters: every unit that a
+// decimal number with its leading blanks can hold, as a bit set over ASCII.
+constexpr std::uint64_t DecimalTextBits(unsigned half) {
+    std::uint64_t bits = 0;
+    for (unsigned c = 64 * half; c < 64 * (half + 1); ++c) {
+        const bool member = (c >= '0' && c <= '9') || c == ' ' || (c >= '\t' && c <= '\r') || c == '.' ||
+                            c == 'e' || c == 'E' || c == '+' || c == '-';
+        if (member) bits |= std::uint64_t{1} << (c % 64);
+    }
+    return bits;
+}
+
+bool IsDecimalTextUnit(char16_t c) {
+    static constexpr std::uint64_t kBits[2] = {DecimalTextBits(0), DecimalTextBits(1)};
+    return c < 128 && ((kBits[c >> 6] >> (c & 63)) & 1) != 0;
+}
+
+// The general path of the wide readers: the text in the default code page,
+// of which 31 bytes survive. Out of line, so that the in-place reading of
+// WideToInt needs no buffer on the stack.
+__attribute__((noinline)) std::int32_t WideToIntConverted(const char16_t* text) {
+    char buffer[kWideNumberBufferSize];
     return StringToInt(WideToMultiByte(text, buffer, sizeof buffer, kCodePageDefault));
+}
+
+__attribute__((noinline)) float WideToFloatConverted(const char16_t* text) {
+    char buffer[kWideNumberBufferSize];
+    return StringToFloat(WideToMultiByte(text, buffer, sizeof buffer, kCodePageDefault));
+}
+
+}  // namespace
+
+std::int32_t WideToInt(const char16_t* text) {
+    if (text) {
+        // Read the wide text in place. That is the narrow reading when the
+        // number lies within the bytes that survive the cut and ends at an
+        // ASCII unit (an ASCII unit ends it in both forms), and the default
+        // code page keeps ASCII as it is.
+        const char16_t* stop = nullptr;
+        const std::int32_t value = ReadDecimalInt(text, stop);
+        const std::size_t read = static_cast<std::size_t>(stop - text);
+        constexpr std::size_t kSurviving = kWideNumberBufferSize - 1;
+        if ((read == kSurviving || (read < kSurviving && *stop < 0x80)) && DefaultCodePageKeepsAscii()) return value;
+    }
+    return WideToIntConverted(text);
 }
 
 std::int32_t WideToInt(const std::u16string& text) { return WideToInt(text.c_str()); }
 
 float WideToFloat(const char16_t* text) {
-    char buffer[32];
-    return StringToFloat(WideToMultiByte(text, buffer, sizeof buffer, kCodePageDefault));
+    if (text) {
+        // Copy only the units a decimal number and its leading blanks are made
+        // of. The first other unit ends the number in the narrow text too, as
+        // long as it is ASCII and lies within the bytes that survive the cut,
+        // and the default code page keeps ASCII as it is.
+        char buffer[kWideNumberBufferSize];
+        constexpr std::size_t kSurviving = kWideNumberBufferSize - 1;
+        std::size_t n = 0;
+        for (; n < kSurviving && IsDecimalTextUnit(text[n]); ++n) buffer[n] = static_cast<char>(text[n]);
+        buffer[n] = '\0';
+        if (n == kSurviving || text[n] < 0x80) {
+            const float value = ReadDecimalFloat(buffer, buffer + n);
+            if (DefaultCodePageKeepsAscii()) return value;
+        }
+    }
+    return WideToFloatConverted(text);
 }
 
 float WideToFloat(const std::u16string& text) { return WideToFloat(text.c_str()); }

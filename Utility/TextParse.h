@@ -38,12 +38,17 @@ struct DottedPair {
 };
 
 // ---- Numbers from text --------------------------------------------------
+// Leading whitespace is the C locale's set (space, \t, \n, \v, \f, \r) in
+// any locale; the readers never look at the process locale.
+//
 // Base-10 integer: leading whitespace, optional sign, digits up to the first
 // non-digit; no digits give 0; out-of-range values saturate to the int32 limits.
 std::int32_t StringToInt(const char* text);
 std::int32_t StringToInt(const std::string& text);
 // Decimal number (digits, optional fraction and exponent) read as a double and
-// narrowed to float; nothing readable gives 0.
+// narrowed to float; nothing readable gives 0. No hexadecimal, "inf" or "nan":
+// "0x10" reads as 0. Beyond double's range it is an infinity or zero; beyond
+// float's range after narrowing, an infinity.
 float StringToFloat(const char* text);
 float StringToFloat(const std::string& text);
 // The wide text is converted to the default code page into a 32-byte buffer

@@ -8,4 +8,6 @@ std::uint32_t TickCount() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(milliseconds));
 }
 
-std::uint32_t TickElapsed(std::uint32_t start) { return TickCount() - start; }
+std::uint32_t TickInterval(std::uint32_t start, std::uint32_t now) { return now - start; }
+
+std::uint32_t TickElapsed(std::uint32_t start) { return TickInterval(start, TickCount()); }

@@ -74,15 +74,16 @@ using Lines = std::vector<std::string>;
 TEST(IniNameHash, FoldsOnlyAsciiLettersAndWraps) {
     EXPECT_EQ(NameHash(""), 0u);
     EXPECT_EQ(NameHash("a"), 97u);
-    EXPECT_EQ(NameHash("ab"), 97u * 5 + 98);
-    EXPECT_EQ(NameHash("AB"), NameHash("ab"));
+    EXPECT_EQ(NameHash("ab"), 583u);  // 97 * 5 + 98
+    EXPECT_EQ(NameHash("AB"), 583u);
+    EXPECT_EQ(NameHash("Section_1999"), 2555615596u);
     EXPECT_EQ(NameHash("\xC1"), 0xC1u);
-    EXPECT_NE(NameHash("\xC1"), NameHash("\xE1"));
-    EXPECT_EQ(NameHash("abc", 2), NameHash("ab"));
-    // Fourteen 0xFF bytes overflow 32 bits: the sum of 255 * 5^k wraps.
-    std::uint64_t expected = 0;
-    for (int i = 0; i < 14; ++i) expected = (expected * 5 + 255) & 0xFFFFFFFFu;
-    EXPECT_EQ(NameHash(std::string(14, '\xFF').c_str()), static_cast<std::uint32_t>(expected));
+    EXPECT_EQ(NameHash("\xE1"), 0xE1u);
+    EXPECT_EQ(NameHash("\xD6\xD0\xCE\xC4"), 33176u);  // GBK bytes are not folded
+    EXPECT_EQ(NameHash("abc", 2), 583u);
+    // Fourteen 0xFF bytes: the sum of 255 * 5^k for k < 14 is 389099121030,
+    // which wraps to 2552064390 in 32 bits.
+    EXPECT_EQ(NameHash(std::string(14, '\xFF').c_str()), 2552064390u);
 }
 
 TEST_F(IniFileTest, EveryLineEndingFormLoadsTheSameContent) {
@@ -163,6 +164,191 @@ TEST_F(IniFileTest, LookupsIgnoreAsciiCaseButCompareOtherBytesExactly) {
     EXPECT_STREQ(ini.ReadString("\xE1\xA6", "k"), "gbk2");
     EXPECT_EQ(ini.FindSection(nullptr), nullptr);
     EXPECT_EQ(ini.FindItem(ini.FindSection("section"), nullptr), nullptr);
+}
+
+// Pairs that differ in one byte by 0x20, as "A" and "a" do, but are not an
+// ASCII letter pair, and pairs whose NameHash values are equal.
+TEST_F(IniFileTest, OnlyAsciiLettersFoldAndEqualHashesStayApart) {
+    const std::pair<std::string, std::string> distinct[] = {
+        {"@", "`"}, {"[", "{"}, {"\\", "|"}, {"]", "}"}, {"^", "~"}, {"_", "\x7F"},
+        {"\xC1", "\xE1"}, {"\xDA", "\xFA"},
+        {"Key_20", "Key_15"},  // 5 * '2' + '0' == 5 * '1' + '5'
+        {"ab", "b]"},          // 5 * 'a' + 'b' == 5 * 'b' + ']'
+    };
+    // Each pair alone, and after a long prefix that puts the differing byte
+    // deep into the name.
+    const std::string prefixes[] = {"", "Prefix_of_seventeen"};
+    for (const std::string& prefix : prefixes) {
+        for (const auto& pair : distinct) {
+            const std::string first = prefix + pair.first;
+            const std::string second = prefix + pair.second;
+            CIniFile ini;
+            ini.WriteString(first.c_str(), first.c_str(), "1");
+            ini.WriteString(second.c_str(), second.c_str(), "2");
+            ini.WriteString(first.c_str(), second.c_str(), "3");
+            EXPECT_EQ(ini.GetSectionCount(), 2u) << first << " / " << second;
+            EXPECT_STREQ(ini.ReadString(first.c_str(), first.c_str()), "1") << first;
+            EXPECT_STREQ(ini.ReadString(second.c_str(), second.c_str()), "2") << second;
+            EXPECT_STREQ(ini.ReadString(first.c_str(), second.c_str()), "3") << first << " / " << second;
+            EXPECT_EQ(ini.ReadString(second.c_str(), first.c_str()), nullptr) << second << " / " << first;
+        }
+    }
+    // Letters fold in every position of a long name.
+    CIniFile ini;
+    ini.WriteString("ABCDEFGHIJKLMNOPQRSTUVWXYZ_Section", "MixedCase_Key_Longer_Than_Sixteen", "v");
+    EXPECT_STREQ(ini.ReadString("abcdefghijklmnopqrstuvwxyz_section", "mixedcase_key_longer_than_sixteen"), "v");
+    EXPECT_EQ(ini.ReadString("abcdefghijklmnopqrstuvwxyz_section", "mixedcase_key_longer_than_sixteeN_"), nullptr);
+}
+
+TEST_F(IniFileTest, RecordsCarryTheNameHashOfTheirText) {
+    CIniFile ini = Load("[Section_1999]\nAB=1\n");
+    ini.WriteString("New", "ab", "2");
+    const IniSection* loaded = ini.FindSection("SECTION_1999");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->nameHash, 2555615596u);
+    ASSERT_NE(ini.FindItem(loaded, "ab"), nullptr);
+    EXPECT_EQ(ini.FindItem(loaded, "ab")->keyHash, 583u);
+    const IniSection* written = ini.FindSection("new");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->nameHash, NameHash("New"));
+    EXPECT_EQ(ini.FindItem(written, "AB")->keyHash, 583u);
+}
+
+TEST_F(IniFileTest, LookupsFollowDeletionsClearsAndReloads) {
+    CIniFile ini;
+    for (int i = 0; i < 6; ++i) ini.WriteString("S", ("k" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+    ini.WriteString("S", "k3", "replaced");
+    EXPECT_TRUE(ini.DeleteItem("S", "K1"));
+    // The items after the deleted one moved up; each key still finds its own.
+    EXPECT_STREQ(ini.ReadString("S", "k0"), "0");
+    EXPECT_EQ(ini.ReadString("S", "k1"), nullptr);
+    EXPECT_STREQ(ini.ReadString("S", "k2"), "2");
+    EXPECT_STREQ(ini.ReadString("S", "k3"), "replaced");
+    EXPECT_STREQ(ini.ReadString("S", "k5"), "5");
+    ini.WriteString("S", "k1", "back");
+    const Lines expected = {"[S]", "k0=0", "k2=2", "k3=replaced", "k4=4", "k5=5", "k1=back"};
+    EXPECT_EQ(Dump(ini), expected);
+
+    ini.Clear();
+    EXPECT_FALSE(ini.SectionExists("S"));
+    ini.WriteString("T", "k", "v");
+    EXPECT_STREQ(ini.ReadString("T", "k"), "v");
+    EXPECT_EQ(ini.GetSectionCount(), 1u);
+
+    ini.SetFileName(WriteFile("first.ini", "[A]\na=1\n").c_str());
+    ASSERT_TRUE(ini.LoadFromFile());
+    EXPECT_FALSE(ini.SectionExists("T"));
+    ini.SetFileName(WriteFile("second.ini", "[B]\nb=2\n").c_str());
+    ASSERT_TRUE(ini.LoadFromFile());
+    EXPECT_FALSE(ini.SectionExists("A"));
+    EXPECT_STREQ(ini.ReadString("b", "B"), "2");
+}
+
+TEST_F(IniFileTest, CopiesAndMovesLookUpTheirOwnContent) {
+    CIniFile original = Load("[A]\nk=1\n[B]\nk=2\n");
+    CIniFile copy(original);
+    original.WriteString("A", "k", "changed");
+    original.WriteString("C", "k", "3");
+    EXPECT_STREQ(copy.ReadString("a", "k"), "1");
+    EXPECT_FALSE(copy.SectionExists("C"));
+
+    CIniFile assigned;
+    assigned.WriteString("Old", "k", "v");
+    assigned = copy;
+    EXPECT_FALSE(assigned.SectionExists("Old"));
+    EXPECT_STREQ(assigned.ReadString("B", "K"), "2");
+
+    CIniFile moved(std::move(copy));
+    EXPECT_STREQ(moved.ReadString("b", "k"), "2");
+    assigned = std::move(moved);
+    EXPECT_STREQ(assigned.ReadString("A", "K"), "1");
+    assigned.WriteString("D", "k", "4");
+    EXPECT_STREQ(assigned.ReadString("d", "k"), "4");
+}
+
+// Sections are searched item by item while small and through a table once
+// larger; every size on both sides, growing and shrinking, finds the same.
+TEST_F(IniFileTest, LookupsHoldAcrossSectionSizes) {
+    for (int n = 1; n <= 40; ++n) {
+        CIniFile ini;
+        for (int k = 0; k < n; ++k) ini.WriteString("S", ("Key" + std::to_string(k)).c_str(), std::to_string(k).c_str());
+        // A repeated key, stored after all the others: the first one wins.
+        ini.SetFileName(WriteFile("sizes.ini", "").c_str());
+        ASSERT_TRUE(ini.SaveToFile());
+        std::string text = ReadFile(ini.GetFileName());
+        text += "[s]\r\nKEY0=repeated\r\n";
+        CIniFile loaded = Load(text);
+        ASSERT_EQ(loaded.GetItemCount(0), static_cast<std::size_t>(n + 1)) << n;
+        for (int k = 0; k < n; ++k) {
+            ASSERT_EQ(loaded.ReadInteger("S", ("key" + std::to_string(k)).c_str(), -1), k) << n << " items, key " << k;
+        }
+        EXPECT_FALSE(loaded.ItemExists("S", ("Key" + std::to_string(n)).c_str())) << n;
+
+        // Deleting the first Key0 brings the repeated one forward, and the
+        // items after it keep their keys as the section shrinks.
+        ASSERT_TRUE(loaded.DeleteItem("S", "Key0")) << n;
+        EXPECT_STREQ(loaded.ReadString("S", "key0"), "repeated") << n;
+        for (int k = n - 1; k >= 1; --k) {
+            ASSERT_TRUE(loaded.DeleteItem("S", ("Key" + std::to_string(k)).c_str())) << n << " deleting " << k;
+            for (int left = 1; left < k; ++left) {
+                ASSERT_EQ(loaded.ReadInteger("S", ("KEY" + std::to_string(left)).c_str(), -1), left)
+                    << n << " items, " << k << " deleted down to, key " << left;
+            }
+        }
+        EXPECT_EQ(loaded.GetItemCount(0), 1u) << n;
+        // And it grows again from one item.
+        for (int k = 1; k < n; ++k) loaded.WriteInteger("S", ("New" + std::to_string(k)).c_str(), k);
+        for (int k = 1; k < n; ++k) ASSERT_EQ(loaded.ReadInteger("S", ("new" + std::to_string(k)).c_str(), -1), k) << n;
+        EXPECT_STREQ(loaded.ReadString("S", "key0"), "repeated") << n;
+    }
+}
+
+TEST_F(IniFileTest, FindItemTakesRecordsOfOtherObjectsToo) {
+    CIniFile ini = Load("[A]\nk=1\nK2=2\n");
+    CIniFile other = Load("[B]\nx=1\n[C]\nk2=other\n");
+    // A record of another object, and a copy that belongs to no object.
+    const IniSection* foreign = other.FindSection("c");
+    ASSERT_NE(foreign, nullptr);
+    const IniSection copy = *ini.FindSection("A");
+    ASSERT_NE(ini.FindItem(foreign, "K2"), nullptr);
+    EXPECT_EQ(ini.FindItem(foreign, "K2")->value, "other");
+    ASSERT_NE(ini.FindItem(&copy, "k2"), nullptr);
+    EXPECT_EQ(ini.FindItem(&copy, "k2")->value, "2");
+    EXPECT_EQ(ini.FindItem(&copy, "x"), nullptr);
+}
+
+TEST_F(IniFileTest, ManySectionsAndKeysAreAllFound) {
+    // Enough names to make any lookup structure grow several times.
+    std::string text;
+    for (int s = 0; s < 500; ++s) {
+        text += "[Section_" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 40; ++k) text += "Key_" + std::to_string(k) + "=" + std::to_string(s * 100 + k) + "\n";
+    }
+    const CIniFile ini = Load(text);
+    ASSERT_EQ(ini.GetSectionCount(), 500u);
+    for (int s = 0; s < 500; ++s) {
+        const std::string section = "SECTION_" + std::to_string(s);
+        for (int k = 0; k < 40; ++k) {
+            const std::string key = "key_" + std::to_string(k);
+            ASSERT_EQ(ini.ReadInteger(section.c_str(), key.c_str(), -1), s * 100 + k) << section << " " << key;
+        }
+        ASSERT_FALSE(ini.ItemExists(section.c_str(), "Key_40")) << section;
+    }
+    EXPECT_FALSE(ini.SectionExists("Section_500"));
+
+    // Two sections entered in turn, thousands of times, each adding a key.
+    std::string alternating;
+    for (int i = 0; i < 5000; ++i) {
+        alternating += (i % 2 ? "[Odd]\n" : "[even]\n") + ("k" + std::to_string(i)) + "=" + std::to_string(i) + "\n";
+    }
+    const CIniFile merged = Load(alternating);
+    ASSERT_EQ(merged.GetSectionCount(), 2u);
+    EXPECT_EQ(merged.GetItemCount(0), 2500u);
+    EXPECT_EQ(merged.GetItemCount(1), 2500u);
+    for (int i = 0; i < 5000; ++i) {
+        const std::string key = "K" + std::to_string(i);
+        ASSERT_EQ(merged.ReadInteger(i % 2 ? "ODD" : "EVEN", key.c_str(), -1), i) << key;
+    }
 }
 
 TEST_F(IniFileTest, ByteOrderMarkHidesTheFirstHeader) {
@@ -294,6 +480,99 @@ TEST_F(IniFileTest, AddSectionAppendsDuplicatesThatLookupsPassOver) {
     ini.WriteString("B", "x", "y");
     const Lines expected = {"[A]", "k=v", "[a]", "[B]", "x=y"};
     EXPECT_EQ(Dump(ini), expected);
+}
+
+// n sections "S0".."S<n-1>", the first holding n items "k0"="v0" ...; the
+// sizes used below cross the points where appending moves the storage, and
+// the size from which a section's keys are looked up through a table.
+CIniFile SectionsAndItems(int n) {
+    CIniFile ini;
+    for (int s = 0; s < n; ++s) ini.AddSection(("S" + std::to_string(s)).c_str());
+    for (int i = 0; i < n; ++i) ini.WriteString("S0", ("k" + std::to_string(i)).c_str(), ("v" + std::to_string(i)).c_str());
+    return ini;
+}
+
+struct SelfTextCase {
+    const char* what;
+    bool (*edit)(CIniFile&);
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+// Texts the object hands out may go straight back into a writer, even when
+// the write appends a section or an item and so moves what they point into.
+// Short texts live inside the moved records, so they are the ones at risk.
+TEST_F(IniFileTest, WritersAcceptTextsThatPointIntoTheObject) {
+    const SelfTextCase cases[] = {
+        {"value from an item of the section appended to",
+         [](CIniFile& ini) { return ini.WriteString("S0", "new", ini.ReadString("S0", "k0")); }, "S0", "new", "v0"},
+        {"value from a section name",
+         [](CIniFile& ini) { return ini.WriteString("New", "k", ini.GetSectionName(0)); }, "New", "k", "S0"},
+        {"key from a section name",
+         [](CIniFile& ini) { return ini.WriteString("New", ini.GetSectionName(0), "v"); }, "New", "S0", "v"},
+        {"section name from an item value",
+         [](CIniFile& ini) { return ini.WriteString(ini.ReadString("S0", "k0"), "k", "v"); }, "v0", "k", "v"},
+        {"all three from the object",
+         [](CIniFile& ini) {
+             return ini.WriteString(ini.ReadString("S0", "k0"), ini.GetSectionName(0), ini.ReadString("S0", "k0"));
+         },
+         "v0", "S0", "v0"},
+        {"WriteInteger key from a section name",
+         [](CIniFile& ini) { return ini.WriteInteger("New", ini.GetSectionName(0), 7); }, "New", "S0", "7"},
+        {"WriteFloat key from a section name",
+         [](CIniFile& ini) { return ini.WriteFloat("New", ini.GetSectionName(0), 1.5f); }, "New", "S0", "1.500000"},
+        {"WriteVector2 key from a section name",
+         [](CIniFile& ini) { return ini.WriteVector2("New", ini.GetSectionName(0), Vector2{1, 2}); }, "New", "S0",
+         "1.000000,2.000000"},
+        {"WriteVector3 key from a section name",
+         [](CIniFile& ini) { return ini.WriteVector3("New", ini.GetSectionName(0), Vector3{1, 2, 3}); }, "New", "S0",
+         "1.000000,2.000000,3.000000"},
+        {"WriteVector4 key from a section name",
+         [](CIniFile& ini) { return ini.WriteVector4("New", ini.GetSectionName(0), Vector4{1, 2, 3, 4}); }, "New",
+         "S0", "1.000000,2.000000,3.000000,4.000000"},
+        {"WriteColor key from a section name",
+         [](CIniFile& ini) { return ini.WriteColor("New", ini.GetSectionName(0), 0x01020304u); }, "New", "S0",
+         "4,3,2,1"},
+        {"writer key and section from an item",
+         [](CIniFile& ini) {
+             const char* key = nullptr;
+             const char* value = nullptr;
+             ini.GetItem(0, 0, key, value);
+             return ini.WriteInteger(value, key, 3);
+         },
+         "v0", "k0", "3"},
+    };
+    for (int n = 1; n <= 20; ++n) {
+        for (const SelfTextCase& c : cases) {
+            CIniFile ini = SectionsAndItems(n);
+            EXPECT_TRUE(c.edit(ini)) << c.what << ", size " << n;
+            const char* value = ini.ReadString(c.section, c.key);
+            ASSERT_NE(value, nullptr) << c.what << ", size " << n;
+            EXPECT_STREQ(value, c.expected) << c.what << ", size " << n;
+        }
+    }
+}
+
+TEST_F(IniFileTest, SectionEditsAcceptTextsThatPointIntoTheObject) {
+    for (int n = 1; n <= 20; ++n) {
+        CIniFile ini = SectionsAndItems(n);
+        EXPECT_TRUE(ini.AddSection(ini.GetSectionName(0)));
+        EXPECT_STREQ(ini.GetSectionName(ini.GetSectionCount() - 1), "S0") << n;
+        EXPECT_TRUE(ini.AddSection(ini.ReadString("S0", "k0")));
+        EXPECT_STREQ(ini.GetSectionName(ini.GetSectionCount() - 1), "v0") << n;
+
+        const char* key = nullptr;
+        const char* value = nullptr;
+        ASSERT_TRUE(ini.GetItem(0, 0, key, value));
+        EXPECT_TRUE(ini.DeleteItem(ini.GetSectionName(0), key)) << n;
+        EXPECT_EQ(ini.GetItemCount(0), static_cast<std::size_t>(n - 1)) << n;
+        EXPECT_EQ(ini.ReadString("S0", "k0"), nullptr) << n;
+
+        ini.SetFileName("a.ini");
+        ini.SetFileName(ini.GetFileName());
+        EXPECT_STREQ(ini.GetFileName(), "a.ini");
+    }
 }
 
 TEST_F(IniFileTest, ItemIndexRunsAcrossSectionsAndSkipsEmptyOnes) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -23,6 +25,13 @@ const std::int32_t kDrawsAfterSeedOne[] = {41, 18467, 6334, 26500, 19169, 15724,
 TEST(RandomTest, SeedOneGivesTheClassicRuntimeSequence) {
     SeedRandom(1);
     for (std::int32_t expected : kDrawsAfterSeedOne) EXPECT_EQ(RandomDraw(), expected);
+}
+
+TEST(RandomTest, OnlySeedRandomReachesTheGenerator) {
+    SeedRandom(1);
+    std::srand(12345);
+    (void)std::rand();
+    EXPECT_EQ(RandomDraw(), kDrawsAfterSeedOne[0]);
 }
 
 TEST(RandomTest, EachThreadHasItsOwnGenerator) {
@@ -136,6 +145,23 @@ TEST(RandomTest, RandomIntLargeReachesTheLimitOnlyForTheLargestDraws) {
     EXPECT_EQ(RandomIntLarge(1), 0);
 }
 
+TEST(RandomTest, RandomIntLargeNeverExceedsALimitThatFloatRoundsUp) {
+    // The largest draws scale to float(n) itself. A limit float cannot hold
+    // may round up past n; the result still stays within 0..n.
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {(1 << 30) - 1, (1 << 30) - 1},    // float: 2^30
+        {(1 << 30) - 31, (1 << 30) - 31},  // float: 2^30 (steps of 64 below it)
+        {100000007, 100000007},            // float: 100000008 (steps of 8)
+        {16777217, 16777216},              // float: 2^24, rounded down
+        {(1 << 30), (1 << 30)},
+    };
+    const std::uint32_t seed = SeedForLargestDraws();
+    for (const auto& c : cases) {
+        SeedRandom(seed);
+        EXPECT_EQ(RandomIntLarge(c.first), c.second) << c.first;
+    }
+}
+
 TEST(RandomTest, RandomFloatStaysBelowItsLimit) {
     SeedRandom(3);
     float lowest = 10.0f;
@@ -160,6 +186,29 @@ TEST(TickTimerTest, ElapsedIsMeasuredInWrappingThirtyTwoBitArithmetic) {
     // Readings never go backwards.
     const std::uint32_t first = TickCount();
     EXPECT_LT(TickElapsed(first), 0x80000000u);
+}
+
+TEST(TickTimerTest, IntervalSurvivesOneWrapOfTheCounter) {
+    struct IntervalCase {
+        std::uint32_t start, now, expected;
+    };
+    const IntervalCase cases[] = {
+        {0xFFFFFFF0u, 0x00000010u, 32},
+        {0xFFFFFFFFu, 0x00000000u, 1},
+        {0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu},
+        {1000, 1500, 500},
+        {7, 7, 0},
+    };
+    for (const IntervalCase& c : cases) {
+        EXPECT_EQ(TickInterval(c.start, c.now), c.expected) << std::hex << c.start << " to " << c.now;
+    }
+}
+
+TEST(TickTimerTest, ElapsedFollowsTheRealClock) {
+    const std::uint32_t start = TickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Both readings are whole milliseconds, taken at least 20 ms apart.
+    EXPECT_GE(TickElapsed(start), 20u);
 }
 
 // ---- Plane geometry -----------------------------------------------------------

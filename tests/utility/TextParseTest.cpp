@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -22,8 +24,8 @@ struct IntCase {
     std::int32_t expected;
 };
 
-TEST(TextParseNumbers, StringToIntReadsLeadingDecimalAndSaturates) {
-    const IntCase cases[] = {
+// Shared with the wide readers, which must read the same.
+const IntCase kIntCases[] = {
         {"123", 123},
         {" -12abc", -12},
         {"\t\n+7", 7},
@@ -38,8 +40,45 @@ TEST(TextParseNumbers, StringToIntReadsLeadingDecimalAndSaturates) {
         {"-2147483648", INT32_MIN},
         {"-2147483649", INT32_MIN},
         {"-99999999999999999999999", INT32_MIN},
-    };
-    for (const IntCase& c : cases) {
+        // Blanks are the C locale's six; 0xA0 and 0x85 are not blanks.
+        {" \t\n\v\f\r42", 42},
+        {"\xA0" "5", 0},
+        {"\x85" "5", 0},
+        {"12 34", 12},
+        // One sign at most, then nothing but decimal digits.
+        {"+-1", 0},
+        {"-+1", 0},
+        {"--1", 0},
+        {"+", 0},
+        {"-", 0},
+        {"-0", 0},
+        {"0X7", 0},
+        {"007", 7},
+        {"1e5", 1},
+        {"inf", 0},
+        {"nan", 0},
+        // Long digit strings: leading zeros count for nothing, and values past
+        // 32 and 64 bits saturate rather than wrap.
+        {"000000000000000000000000000000042", 42},
+        {"-000000000000000000000000002147483648", INT32_MIN},
+        {"4294967296", INT32_MAX},
+        {"-4294967297", INT32_MIN},
+        {"9223372036854775808", INT32_MAX},
+        {"18446744073709551616", INT32_MAX},
+        {"-18446744073709551617", INT32_MIN},
+        {"2147483647x", INT32_MAX},
+        // The limits with an odd and an even number of digits before them.
+        {"02147483647", INT32_MAX},
+        {"02147483648", INT32_MAX},
+        {"-02147483648", INT32_MIN},
+        {"-02147483647", -2147483647},
+        {"21474836470", INT32_MAX},
+        {"214748364", 214748364},
+        {"-7", -7},
+};
+
+TEST(TextParseNumbers, StringToIntReadsLeadingDecimalAndSaturates) {
+    for (const IntCase& c : kIntCases) {
         EXPECT_EQ(StringToInt(c.text), c.expected) << '"' << c.text << '"';
         EXPECT_EQ(StringToInt(std::string(c.text)), c.expected) << '"' << c.text << '"';
     }
@@ -51,9 +90,15 @@ struct FloatCase {
     float expected;
 };
 
-TEST(TextParseNumbers, StringToFloatReadsDecimalPrefixOnly) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const FloatCase cases[] = {
+constexpr float kInf = std::numeric_limits<float>::infinity();
+const std::string kZeros400(400, '0');
+const std::string kNines400(400, '9');
+const std::string kTinyLongText = "0." + kZeros400 + "1";
+const std::string kHugeLongText = kNines400 + ".5";
+const std::string kLongZeroPadded = kZeros400 + "2.5";
+
+// Shared with the wide readers, which must read the same.
+const FloatCase kFloatCases[] = {
         {"1.5", 1.5f},
         {" -2.25e2x", -225.0f},
         {".5", 0.5f},
@@ -71,22 +116,197 @@ TEST(TextParseNumbers, StringToFloatReadsDecimalPrefixOnly) {
         {"abc", 0.0f},
         {".", 0.0f},
         {"", 0.0f},
-        {"1e40", inf},
-        {"-1e40", -inf},
+        {"1e40", kInf},
+        {"-1e40", -kInf},
         // Narrowing rounds: up to half a unit above the largest float is still
         // that float (nine digits of FLT_MAX print as 3.40282347e+38).
         {"3.40282347e+38", FLT_MAX},
         {"-3.40282347e38", -FLT_MAX},
         {"3.40282356e38", FLT_MAX},
-        {"3.4028236e38", inf},
-        {"-3.4028236e38", -inf},
+        {"3.4028236e38", kInf},
+        {"-3.4028236e38", -kInf},
         {"1e-60", 0.0f},
-    };
-    for (const FloatCase& c : cases) {
-        EXPECT_EQ(StringToFloat(c.text), c.expected) << '"' << c.text << '"';
-        EXPECT_EQ(StringToFloat(std::string(c.text)), c.expected) << '"' << c.text << '"';
+        {"-1e-60", -0.0f},
+        {"-0", -0.0f},
+        // Blanks are the C locale's six; 0xA0 and 0x85 are not blanks.
+        {" \t\n\v\f\r1.5", 1.5f},
+        {"\xA0" "1.5", 0.0f},
+        {"\x85" "1.5", 0.0f},
+        // Hexadecimal stops after its "0", keeping the sign; words are not numbers.
+        {"0x1p3", 0.0f},
+        {"-0x10", -0.0f},
+        {"0X10", 0.0f},
+        {"infinity", 0.0f},
+        {"-inf", 0.0f},
+        {"INF", 0.0f},
+        {"NaN", 0.0f},
+        {"nan(1)", 0.0f},
+        {"+-1", 0.0f},
+        {"-+1", 0.0f},
+        {"-", 0.0f},
+        {"   ", 0.0f},
+        {"+.", 0.0f},
+        // Fraction and exponent forms.
+        {"+.5", 0.5f},
+        {"-.5e1", -5.0f},
+        {".e1", 0.0f},
+        {"e5", 0.0f},
+        {"1.e2", 100.0f},
+        {"1E+2", 100.0f},
+        {"1e-2", 0.01f},
+        {"1e0001", 10.0f},
+        {"12e-1", 1.2f},
+        {"1e2.5", 100.0f},
+        {"1e 2", 1.0f},
+        // Exponents past any range, and double's own overflow and underflow.
+        {"1e99999999999999999999", kInf},
+        {"-1e99999999999999999999", -kInf},
+        {"1e-99999999999999999999", 0.0f},
+        {"1e400", kInf},
+        {"-1e400", -kInf},
+        {"-1e-400", -0.0f},
+        // Subnormals: float's are kept, double's narrow to zero.
+        {"1e-40", 1e-40f},
+        {"1.4e-45", 1.4e-45f},
+        {"8e-46", 1.4e-45f},
+        {"7e-46", 0.0f},
+        {"4.9e-324", 0.0f},
+        {"2e-324", 0.0f},
+        // Long digit strings.
+        {kTinyLongText.c_str(), 0.0f},
+        {kHugeLongText.c_str(), kInf},
+        {kLongZeroPadded.c_str(), 2.5f},
+        {"100000000000000000000000000000000000000", 1e38f},
+        {"3.14159265358979323846264338327950288419716939937510", 3.14159265f},
+        // Read as a double first, then narrowed: the double is 16777217, which
+        // narrows to 16777216, where direct rounding to float would give 16777218.
+        {"16777217.000000000000000000001", 16777216.0f},
+};
+
+// Equal values with the same sign: 0 and -0 are told apart.
+::testing::AssertionResult SameFloat(float actual, float expected) {
+    if (actual == expected && std::signbit(actual) == std::signbit(expected)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "read " << actual << (std::signbit(actual) ? " (negative)" : "")
+                                         << ", expected " << expected;
+}
+
+TEST(TextParseNumbers, StringToFloatReadsDecimalPrefixOnly) {
+    for (const FloatCase& c : kFloatCases) {
+        EXPECT_TRUE(SameFloat(StringToFloat(c.text), c.expected)) << '"' << c.text << '"';
+        EXPECT_TRUE(SameFloat(StringToFloat(std::string(c.text)), c.expected)) << '"' << c.text << '"';
     }
     EXPECT_EQ(StringToFloat(static_cast<const char*>(nullptr)), 0.0f);
+}
+
+std::u16string Widened(const char* text) {
+    std::u16string wide;
+    for (const char* p = text; *p != '\0'; ++p) wide.push_back(static_cast<unsigned char>(*p));
+    return wide;
+}
+
+bool IsShortAscii(const char* text) {
+    const std::size_t length = std::strlen(text);
+    return length < 32 && std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Restores the process default code page when a test has changed it.
+class DefaultCodePageGuard {
+public:
+    DefaultCodePageGuard() : saved_(GetDefaultCodePage()) {}
+    ~DefaultCodePageGuard() { SetDefaultCodePage(saved_); }
+
+private:
+    unsigned saved_;
+};
+
+TEST(TextParseNumbers, WideReadersReadAsciiTextsAsTheNarrowReadersDo) {
+    DefaultCodePageGuard guard;
+    for (unsigned codePage : {kCodePageGbk, kCodePageUtf8, 1252u}) {
+        SetDefaultCodePage(codePage);
+        for (const IntCase& c : kIntCases) {
+            if (!IsShortAscii(c.text)) continue;
+            EXPECT_EQ(WideToInt(Widened(c.text)), c.expected) << '"' << c.text << "\" code page " << codePage;
+        }
+        for (const FloatCase& c : kFloatCases) {
+            if (!IsShortAscii(c.text)) continue;
+            EXPECT_TRUE(SameFloat(WideToFloat(Widened(c.text)), c.expected))
+                << '"' << c.text << "\" code page " << codePage;
+        }
+    }
+}
+
+TEST(TextParseNumbers, WideReadersStopAtCharactersOutsideAscii) {
+    DefaultCodePageGuard guard;
+    struct WideCase {
+        std::u16string text;
+        std::int32_t integer;
+        float decimal;
+    };
+    const WideCase cases[] = {
+        {u"12\u4E2D", 12, 12.0f},
+        {u"-2.5\u00A0", -2, -2.5f},
+        {u"\u00A05", 0, 0.0f},
+        {u"\u4E2D5", 0, 0.0f},
+        {u"-\u4E2D5", 0, 0.0f},
+        {u"\uFF11\uFF12", 0, 0.0f},  // full-width digits are not digits
+        // 29 blanks and "12" fill the 31 bytes that survive; what follows is cut.
+        {std::u16string(29, u' ') + u"12\u4E2D", 12, 12.0f},
+        {std::u16string(29, u' ') + u"1\u4E2D", 1, 1.0f},
+    };
+    for (unsigned codePage : {kCodePageGbk, kCodePageUtf8}) {
+        SetDefaultCodePage(codePage);
+        for (const WideCase& c : cases) {
+            EXPECT_EQ(WideToInt(c.text), c.integer) << "case " << (&c - cases) << " code page " << codePage;
+            EXPECT_EQ(WideToFloat(c.text), c.decimal) << "case " << (&c - cases) << " code page " << codePage;
+        }
+    }
+}
+
+// Texts of blanks, a sign, digits, a fraction and an exponent, some with a
+// stray piece. At most 23 digits and a one-digit exponent keep every value
+// well within float's range, so the C library is the reference: strtol cut to
+// 32 bits, and strtod narrowed to float.
+std::string NumberLikeText(std::uint32_t& state) {
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    static const char kBlanks[] = " \t\n\v\f\r";
+    static const char kPieces[] = "+-.eE0123456789x ";
+    std::string text;
+    for (std::uint32_t i = next(3); i > 0; --i) text += kBlanks[next(6)];
+    if (next(2) != 0) text += next(2) != 0 ? '-' : '+';
+    for (std::uint32_t i = next(16); i > 0; --i) text += static_cast<char>('0' + next(10));
+    if (next(2) != 0) text += '.';
+    for (std::uint32_t i = next(8); i > 0; --i) text += static_cast<char>('0' + next(10));
+    if (next(2) != 0) {
+        text += next(2) != 0 ? 'e' : 'E';
+        if (next(2) != 0) text += next(2) != 0 ? '-' : '+';
+        if (next(4) != 0) text += static_cast<char>('0' + next(10));
+    }
+    // Sometimes a stray piece in the middle or at the end.
+    if (next(3) == 0 && !text.empty()) text.insert(next(static_cast<std::uint32_t>(text.size())), 1, kPieces[next(17)]);
+    if (next(3) == 0) text += kPieces[next(17)];
+    return text;
+}
+
+TEST(TextParseNumbers, ReadersAgreeWithTheCLibraryOnGeneratedTexts) {
+    std::uint32_t state = 20240611;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = NumberLikeText(state);
+        // strtod would read "0x..." as hexadecimal, which is not decimal syntax.
+        if (text.find('x') != std::string::npos) continue;
+        const long wide = std::strtol(text.c_str(), nullptr, 10);
+        const std::int32_t expectedInt = static_cast<std::int32_t>(std::clamp<long>(wide, INT32_MIN, INT32_MAX));
+        const float expectedFloat = static_cast<float>(std::strtod(text.c_str(), nullptr));
+        ASSERT_EQ(StringToInt(text), expectedInt) << '"' << text << '"';
+        ASSERT_TRUE(SameFloat(StringToFloat(text), expectedFloat)) << '"' << text << '"';
+        if (text.size() < 32) {
+            const std::u16string widened(text.begin(), text.end());
+            ASSERT_EQ(WideToInt(widened), expectedInt) << '"' << text << '"';
+            ASSERT_TRUE(SameFloat(WideToFloat(widened), expectedFloat)) << '"' << text << '"';
+        }
+    }
 }
 
 TEST(TextParseNumbers, WideReadersKeepOnlyThirtyOneConvertedBytes) {
