@@ -41,6 +41,7 @@ endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/LookModule/examples
   PATTERN "build*" EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/host-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The CMake package.
 install(EXPORT LookModuleTargets
