@@ -10,3 +10,9 @@ set(_LookModule_dependencies
   "ICU COMPONENTS uc"   # code-page conversion (Utility)
   "TinyXML"             # XML class and object files, the player snapshot (FindTinyXML.cmake)
 )
+#
+# What Debian 12 offers for the packages the host library is to need next:
+#   "SQLite3"   CMake's own FindSQLite3 module: SQLite::SQLite3
+#   "msgpack"   the msgpack-cxx package configuration: msgpackc-cxx
+#   hiredis     its HiredisConfig.cmake defines no target and fails when no
+#               version is asked for: give it a FindHiredis.cmake here
