@@ -52,11 +52,13 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/LookModuleConfig.cmake.i
   INSTALL_DESTINATION ${LOOK_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/LookModuleConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
+# Every find module the dependency list relies on goes with it.
+file(GLOB LOOK_FIND_MODULES ${CMAKE_CURRENT_LIST_DIR}/Find*.cmake)
 install(FILES
   ${PROJECT_BINARY_DIR}/LookModuleConfig.cmake
   ${PROJECT_BINARY_DIR}/LookModuleConfigVersion.cmake
   ${CMAKE_CURRENT_LIST_DIR}/LookModuleDependencies.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/FindTinyXML.cmake
+  ${LOOK_FIND_MODULES}
   DESTINATION ${LOOK_INSTALL_CMAKEDIR})
 
 # pkg-config for the sdk, relocatable: the prefix is found from the file's
