@@ -5,7 +5,8 @@
 // module already handles (an unknown property reads as empty, an object that
 // does not exist ends a walk, a route that does not exist fails a delivery).
 //
-// Not thread-safe by itself; see the host guide for threading.
+// Holds no state of its own; docs/host-guide.md says which operations the
+// look module calls and what each must answer.
 #pragma once
 
 #include <cstdint>
