@@ -340,14 +340,25 @@ TEST(ListOutOfMemory, FailedSetterKeepsTheOldText)
 
 TEST(ListOutOfMemory, FailedCopyReleasesWhatItMade)
 {
+    // The first string fits the pool; every later one needs its own block.
     CVarList source;
     for (int i = 0; i < 12; ++i) {
         source << std::string(40, static_cast<char>('a' + i)).c_str();
     }
-    for (int failAt : {1, 3, 8, 9}) {  // 8 is the growth of the entry array
-        SCOPED_TRACE(failAt);
+    struct Case {
+        int failAt;         // which allocation of the copy fails
+        std::size_t kept;   // entries a failed assignment leaves behind
+    };
+    const Case cases[] = {
+        {1, 1},  // the second string's block
+        {3, 3},
+        {8, 8},  // the growth of the entry array for the ninth entry
+        {9, 8},  // the ninth string's block, after the growth succeeded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failAt);
         const HeapUse use = Measure([&] {
-            FailingAllocation fail(failAt);
+            FailingAllocation fail(c.failAt);
             EXPECT_THROW(CVarList copy(source), std::bad_alloc);
         });
         EXPECT_EQ(use.frees, use.allocations);
@@ -355,10 +366,11 @@ TEST(ListOutOfMemory, FailedCopyReleasesWhatItMade)
         // A failed assignment keeps what was copied so far, readable and clearable.
         CVarList target;
         {
-            FailingAllocation fail(failAt);
+            FailingAllocation fail(c.failAt);
             EXPECT_THROW(target = source, std::bad_alloc);
         }
-        for (std::size_t i = 0; i < target.GetCount(); ++i) {
+        ASSERT_EQ(target.GetCount(), c.kept);
+        for (std::size_t i = 0; i < c.kept; ++i) {
             EXPECT_STREQ(target.GetString(i), source.GetString(i));
         }
         target.Clear();
