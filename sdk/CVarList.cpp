@@ -1,5 +1,6 @@
 #include "CVarList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -22,20 +23,37 @@ std::size_t WideLength(const char16_t* text)
     return n;
 }
 
-bool IsPayloadKind(std::uint32_t kind)
-{
-    return kind == VARKIND_STRING || kind == VARKIND_WIDESTR || kind == VARKIND_OBJECT ||
-           kind == VARKIND_USERDATA;
-}
-
 std::uint32_t MarkedTag(int mark, VarKind kind)
 {
     return ((static_cast<std::uint32_t>(mark) & 0x0Fu) << 4) | static_cast<std::uint32_t>(kind);
 }
 
+std::size_t AlignUp(std::size_t offset, std::size_t alignment)
+{
+    return (offset + alignment - 1) / alignment * alignment;
+}
+
 }  // namespace
 
-CVarList::CVarList() : entries_(inline_), capacity_(kInlineEntries), count_(0), poolUsed_(0) {}
+// A block of payload bytes; the bytes follow the header.
+struct CVarList::ArenaChunk {
+    ArenaChunk* next;   // the chunk filled before this one
+    std::size_t size;
+    std::size_t used;
+
+    unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+};
+
+CVarList::CVarList()
+    : entries_(inline_),
+      capacity_(kInlineEntries),
+      count_(0),
+      poolUsed_(0),
+      arena_(nullptr),
+      nextChunkBytes_(kArenaChunkBytes),
+      ownBlocks_(0)
+{
+}
 
 // Both copying constructors delegate to the default one, so the object is
 // complete before the copy starts: if an allocation fails midway, the
@@ -68,19 +86,33 @@ CVarList& CVarList::operator=(const CVarList& source)
 
 CVarList::~CVarList()
 {
-    FreePayloads();
+    FreeHeapParts();
+}
+
+void CVarList::FreeHeapParts()
+{
+    FreeOwnBlocks();
+    FreeArena();
     if (capacity_ > kInlineEntries) {
         ::operator delete(entries_);
     }
 }
 
-void CVarList::FreePayloads()
+void CVarList::FreeOwnBlocks()
 {
-    for (std::size_t i = 0; i < count_; ++i) {
-        if (IsPayloadKind(entries_[i].tag & kKindMask)) {
-            FreePayload(entries_[i].value.payload);
-        }
+    for (std::size_t i = 0; i < count_ && ownBlocks_ > 0; ++i) {
+        FreePayload(entries_[i]);
     }
+}
+
+void CVarList::FreeArena()
+{
+    while (arena_ != nullptr) {
+        ArenaChunk* next = arena_->next;
+        ::operator delete(arena_);
+        arena_ = next;
+    }
+    nextChunkBytes_ = kArenaChunkBytes;
 }
 
 bool CVarList::IsInPool(const void* p) const
@@ -91,10 +123,12 @@ bool CVarList::IsInPool(const void* p) const
     return !before(byte, pool_) && before(byte, pool_ + kPoolBytes);
 }
 
-void CVarList::FreePayload(void* payload)
+void CVarList::FreePayload(Entry& entry)
 {
-    if (!IsInPool(payload)) {
-        ::operator delete(payload);
+    if (entry.storage == Storage::kOwnBlock) {
+        ::operator delete(entry.value.payload);
+        entry.storage = Storage::kNone;
+        --ownBlocks_;
     }
 }
 
@@ -121,46 +155,90 @@ void CVarList::EnsureRoom()
 // Pool space is handed out in order and never returned. Only wide text is
 // aligned (to its 2-byte unit), because its getter hands out a typed
 // pointer; every other payload is read with memcpy and packs tightly.
-void* CVarList::ReserveBytes(std::size_t size, std::size_t alignment)
+void* CVarList::TakePoolBytes(std::size_t size, std::size_t alignment)
 {
-    const std::size_t offset = (poolUsed_ + alignment - 1) / alignment * alignment;
+    const std::size_t offset = AlignUp(poolUsed_, alignment);
     if (offset <= kPoolBytes && size <= kPoolBytes - offset) {
         poolUsed_ = offset + size;
         return pool_ + offset;
     }
-    return ::operator new(size);
+    return nullptr;
 }
 
-void* CVarList::CopyString(const char* text)
+// Chunks are filled in order and never moved, so earlier payloads stay where
+// they are. A payload larger than the next chunk gets a chunk of its own,
+// linked behind the one being filled so that its room is still used.
+void* CVarList::ReserveInArena(std::size_t size, std::size_t alignment)
+{
+    if (arena_ != nullptr) {
+        const std::size_t offset = AlignUp(arena_->used, alignment);
+        if (offset <= arena_->size && size <= arena_->size - offset) {
+            arena_->used = offset + size;
+            return arena_->Bytes() + offset;
+        }
+    }
+    const bool ownChunk = size > nextChunkBytes_;
+    const std::size_t chunkBytes = ownChunk ? size : nextChunkBytes_;
+    if (chunkBytes > std::numeric_limits<std::size_t>::max() - sizeof(ArenaChunk)) {
+        throw std::bad_alloc();
+    }
+    auto* chunk = new (::operator new(sizeof(ArenaChunk) + chunkBytes)) ArenaChunk{nullptr, chunkBytes, size};
+    if (ownChunk && arena_ != nullptr) {
+        chunk->next = arena_->next;
+        arena_->next = chunk;
+    } else {
+        chunk->next = arena_;
+        arena_ = chunk;
+    }
+    if (!ownChunk) {
+        nextChunkBytes_ = std::min(nextChunkBytes_ * 2, kArenaMaxChunkBytes);
+    }
+    return chunk->Bytes();
+}
+
+// Adders spill past the pool into the arena. Setters spill into a block of
+// their own, freed when the entry is replaced again, so that setting an entry
+// over and over does not grow the arena.
+CVarList::Payload CVarList::Reserve(std::size_t size, std::size_t alignment, Storage spill)
+{
+    if (void* bytes = TakePoolBytes(size, alignment)) {
+        return {bytes, Storage::kPool};
+    }
+    if (spill == Storage::kArena) {
+        return {ReserveInArena(size, alignment), Storage::kArena};
+    }
+    return {::operator new(size), Storage::kOwnBlock};
+}
+
+CVarList::Payload CVarList::CopyBytes(const void* bytes, std::size_t size, std::size_t alignment, Storage spill)
+{
+    const Payload payload = Reserve(size, alignment, spill);
+    std::memcpy(payload.bytes, bytes, size);
+    return payload;
+}
+
+CVarList::Payload CVarList::CopyString(const char* text, Storage spill)
 {
     if (text == nullptr) {
         text = kEmptyString;
     }
-    const std::size_t size = std::strlen(text) + 1;
-    void* p = ReserveBytes(size);
-    std::memcpy(p, text, size);
-    return p;
+    return CopyBytes(text, std::strlen(text) + 1, 1, spill);
 }
 
-void* CVarList::CopyWideString(const char16_t* text)
+CVarList::Payload CVarList::CopyWideString(const char16_t* text, Storage spill)
 {
     if (text == nullptr) {
         text = kEmptyWideString;
     }
-    const std::size_t size = (WideLength(text) + 1) * sizeof(char16_t);
-    void* p = ReserveBytes(size, alignof(char16_t));
-    std::memcpy(p, text, size);
-    return p;
+    return CopyBytes(text, (WideLength(text) + 1) * sizeof(char16_t), alignof(char16_t), spill);
 }
 
-void* CVarList::CopyObject(const ObjectId& id)
+CVarList::Payload CVarList::CopyObject(const ObjectId& id)
 {
-    void* p = ReserveBytes(sizeof(ObjectId));
-    std::memcpy(p, &id, sizeof(ObjectId));
-    return p;
+    return CopyBytes(&id, sizeof(ObjectId), 1, Storage::kArena);
 }
 
-void* CVarList::CopyUserData(const void* data, std::size_t size)
+CVarList::Payload CVarList::CopyUserData(const void* data, std::size_t size)
 {
     if (data == nullptr) {
         size = 0;
@@ -169,12 +247,13 @@ void* CVarList::CopyUserData(const void* data, std::size_t size)
     if (size > std::numeric_limits<std::size_t>::max() - sizeof length) {
         throw std::bad_alloc();  // header plus data would wrap around
     }
-    auto* p = static_cast<unsigned char*>(ReserveBytes(sizeof length + size));
+    const Payload payload = Reserve(sizeof length + size, 1, Storage::kArena);
+    auto* p = static_cast<unsigned char*>(payload.bytes);
     std::memcpy(p, &length, sizeof length);
     if (size > 0) {
         std::memcpy(p + sizeof length, data, size);
     }
-    return p;
+    return payload;
 }
 
 // Every adder grows first and copies the payload second; only then is the
@@ -182,9 +261,34 @@ void* CVarList::CopyUserData(const void* data, std::size_t size)
 // array may already have grown).
 bool CVarList::Append(std::uint32_t tag, const Entry::Value& value)
 {
-    entries_[count_].tag = tag;
-    entries_[count_].value = value;
+    Entry& entry = entries_[count_];
+    entry.tag = tag;
+    entry.storage = Storage::kNone;
+    entry.value = value;
     ++count_;
+    return true;
+}
+
+bool CVarList::Append(std::uint32_t tag, const Payload& payload)
+{
+    Entry& entry = entries_[count_];
+    entry.tag = tag;
+    entry.storage = payload.storage;
+    entry.value.payload = payload.bytes;
+    ++count_;
+    return true;
+}
+
+// The new copy is made before the old one is freed: the new text may be the
+// old one (or part of it), and a failed allocation then changes nothing.
+bool CVarList::Replace(Entry& entry, const Payload& payload)
+{
+    FreePayload(entry);
+    entry.storage = payload.storage;
+    entry.value.payload = payload.bytes;
+    if (payload.storage == Storage::kOwnBlock) {
+        ++ownBlocks_;
+    }
     return true;
 }
 
@@ -230,9 +334,7 @@ bool CVarList::AddObject(const ObjectId& value)
 bool CVarList::AddUserData(const void* data, std::size_t size)
 {
     EnsureRoom();
-    Entry::Value v{};
-    v.payload = CopyUserData(data, size);
-    return Append(VARKIND_USERDATA, v);
+    return Append(VARKIND_USERDATA, CopyUserData(data, size));
 }
 
 bool CVarList::AddIntWithMark(int mark, std::int32_t value)
@@ -254,25 +356,19 @@ bool CVarList::AddFloatWithMark(int mark, float value)
 bool CVarList::AddStringWithMark(int mark, const char* value)
 {
     EnsureRoom();
-    Entry::Value v{};
-    v.payload = CopyString(value);
-    return Append(MarkedTag(mark, VARKIND_STRING), v);
+    return Append(MarkedTag(mark, VARKIND_STRING), CopyString(value, Storage::kArena));
 }
 
 bool CVarList::AddWideStrWithMark(int mark, const char16_t* value)
 {
     EnsureRoom();
-    Entry::Value v{};
-    v.payload = CopyWideString(value);
-    return Append(MarkedTag(mark, VARKIND_WIDESTR), v);
+    return Append(MarkedTag(mark, VARKIND_WIDESTR), CopyWideString(value, Storage::kArena));
 }
 
 bool CVarList::AddObjectWithMark(int mark, const ObjectId& value)
 {
     EnsureRoom();
-    Entry::Value v{};
-    v.payload = CopyObject(value);
-    return Append(MarkedTag(mark, VARKIND_OBJECT), v);
+    return Append(MarkedTag(mark, VARKIND_OBJECT), CopyObject(value));
 }
 
 void CVarList::AppendEntryOf(const IVarList& source, std::size_t index)
@@ -331,7 +427,8 @@ bool CVarList::AppendRange(const IVarList& source, std::size_t start, std::size_
 
 void CVarList::Clear()
 {
-    FreePayloads();
+    FreeOwnBlocks();
+    FreeArena();
     count_ = 0;
     poolUsed_ = 0;
 }
@@ -447,30 +544,16 @@ bool CVarList::SetFloat(std::size_t index, float value)
     return true;
 }
 
-// The new copy is made before the old one is freed: the new text may be the
-// old one (or part of it), and a failed allocation then changes nothing.
 bool CVarList::SetString(std::size_t index, const char* value)
 {
     Entry* e = Find(index, VARKIND_STRING);
-    if (e == nullptr) {
-        return false;
-    }
-    void* old = e->value.payload;
-    e->value.payload = CopyString(value);
-    FreePayload(old);
-    return true;
+    return e != nullptr && Replace(*e, CopyString(value, Storage::kOwnBlock));
 }
 
 bool CVarList::SetWideStr(std::size_t index, const char16_t* value)
 {
     Entry* e = Find(index, VARKIND_WIDESTR);
-    if (e == nullptr) {
-        return false;
-    }
-    void* old = e->value.payload;
-    e->value.payload = CopyWideString(value);
-    FreePayload(old);
-    return true;
+    return e != nullptr && Replace(*e, CopyWideString(value, Storage::kOwnBlock));
 }
 
 bool CVarList::SetObject(std::size_t index, const ObjectId& value)

@@ -1,5 +1,7 @@
 // The list implementation: the first 8 entries and 64 bytes of payload live
 // inside the object, so short messages are built without touching the heap.
+// Payloads added past the pool go into arena chunks that never move, so a
+// long message costs a few allocations instead of one per payload.
 #pragma once
 
 #include "IVarList.h"
@@ -8,6 +10,10 @@ class CVarList final : public IVarList {
 public:
     static constexpr std::size_t kInlineEntries = 8;
     static constexpr std::size_t kPoolBytes = 64;
+    // Arena chunks: the first holds this many bytes, each next one twice the
+    // last, up to kArenaMaxChunkBytes.
+    static constexpr std::size_t kArenaChunkBytes = 1024;
+    static constexpr std::size_t kArenaMaxChunkBytes = 64 * 1024;
 
     CVarList();
     CVarList(const IVarList& source);   // NOLINT: implicit on purpose, like a copy
@@ -55,26 +61,46 @@ public:
     bool IsInPool(const void* p) const;
 
 private:
+    // Where a payload lives, which decides whether it is freed on its own.
+    enum class Storage : std::uint32_t {
+        kNone,      // the value is held in the entry
+        kPool,      // in pool_
+        kArena,     // in an arena chunk, freed with the arena
+        kOwnBlock,  // a setter's copy past the pool: freed when replaced
+    };
     struct Entry {
         union Value {
             std::int32_t i32;
             float f32;
             std::int64_t i64;
-            void* payload;   // in pool_ or in its own heap block
+            void* payload;
         };
         std::uint32_t tag;   // kind in bits 0-3, mark in bits 4-7
+        Storage storage;     // fills what would be padding before the value
         Value value;
     };
+    struct Payload {
+        void* bytes;
+        Storage storage;
+    };
+    struct ArenaChunk;
 
-    void FreePayloads();
-    void FreePayload(void* payload);
+    void FreeHeapParts();
+    void FreeOwnBlocks();
+    void FreeArena();
+    void FreePayload(Entry& entry);
     void EnsureRoom();
-    void* ReserveBytes(std::size_t size, std::size_t alignment = 1);
-    void* CopyString(const char* text);
-    void* CopyWideString(const char16_t* text);
-    void* CopyObject(const ObjectId& id);
-    void* CopyUserData(const void* data, std::size_t size);
+    void* TakePoolBytes(std::size_t size, std::size_t alignment);
+    void* ReserveInArena(std::size_t size, std::size_t alignment);
+    Payload Reserve(std::size_t size, std::size_t alignment, Storage spill);
+    Payload CopyBytes(const void* bytes, std::size_t size, std::size_t alignment, Storage spill);
+    Payload CopyString(const char* text, Storage spill);
+    Payload CopyWideString(const char16_t* text, Storage spill);
+    Payload CopyObject(const ObjectId& id);
+    Payload CopyUserData(const void* data, std::size_t size);
     bool Append(std::uint32_t tag, const Entry::Value& value);
+    bool Append(std::uint32_t tag, const Payload& payload);
+    bool Replace(Entry& entry, const Payload& payload);
     void AppendEntryOf(const IVarList& source, std::size_t index);
     const Entry* Find(std::size_t index, VarKind kind) const;
     Entry* Find(std::size_t index, VarKind kind);
@@ -85,6 +111,9 @@ private:
     std::size_t capacity_;
     std::size_t count_;
     std::size_t poolUsed_;
+    ArenaChunk* arena_;            // the chunk being filled; older ones follow it
+    std::size_t nextChunkBytes_;   // size of the next regular chunk
+    std::size_t ownBlocks_;        // entries whose payload is kOwnBlock
 };
 
 // Chaining adders: a message can be written as one expression,

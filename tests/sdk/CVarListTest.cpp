@@ -225,6 +225,49 @@ TEST(CVarList, EntryArrayDoublesAndKeepsEveryValue)
     }
 }
 
+TEST(CVarList, PayloadsReadEarlierStayValidWhileTheListGrows)
+{
+    // Texts and blocks land in the pool, in arena chunks and in chunks of
+    // their own, while the entry array moves four times; every pointer handed
+    // out before must still show its value.
+    struct Seen {
+        const void* at;
+        std::string narrow;
+        std::u16string wide;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Seen> seen;
+    CVarList list;
+    for (std::size_t n = 0; n < 40; ++n) {
+        const std::size_t length = n * 37 % 300 + (n % 10 == 9 ? 3000 : 0);
+        const std::string narrow(length, static_cast<char>('a' + n % 26));
+        list.AddString(narrow.c_str());
+        seen.push_back({list.GetString(list.GetCount() - 1), narrow, {}, {}});
+
+        const std::u16string wide(n % 40, static_cast<char16_t>(u'A' + n % 26));
+        list.AddWideStr(wide.c_str());
+        seen.push_back({list.GetWideStr(list.GetCount() - 1), {}, wide, {}});
+
+        const std::vector<unsigned char> bytes = Bytes(n * 11 % 90);
+        list.AddUserData(bytes.data(), bytes.size());
+        std::size_t size = 0;
+        seen.push_back({list.GetUserData(list.GetCount() - 1, size), {}, {}, bytes});
+
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const Seen& s = seen[i];
+            switch (i % 3) {
+            case 0: ASSERT_EQ(static_cast<const char*>(s.at), s.narrow) << "entry " << i; break;
+            case 1: ASSERT_EQ(static_cast<const char16_t*>(s.at), s.wide) << "entry " << i; break;
+            default: {
+                const auto* at = static_cast<const unsigned char*>(s.at);
+                ASSERT_EQ(std::vector<unsigned char>(at, at + s.bytes.size()), s.bytes) << "entry " << i;
+            }
+            }
+        }
+    }
+    EXPECT_EQ(list.GetCapacity(), 128u);
+}
+
 struct PoolCase {
     const char* name;
     std::vector<Item> items;
