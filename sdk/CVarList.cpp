@@ -68,6 +68,58 @@ CVarList::CVarList(const CVarList& source) : CVarList()
     AppendList(source);
 }
 
+CVarList::CVarList(CVarList&& source) noexcept : CVarList()
+{
+    TakeFrom(source);
+}
+
+CVarList& CVarList::operator=(CVarList&& source) noexcept
+{
+    if (&source != this) {
+        FreeHeapParts();
+        ResetToEmpty();
+        TakeFrom(source);
+    }
+    return *this;
+}
+
+void CVarList::ResetToEmpty() noexcept
+{
+    entries_ = inline_;
+    capacity_ = kInlineEntries;
+    count_ = 0;
+    poolUsed_ = 0;
+    arena_ = nullptr;
+    nextChunkBytes_ = kArenaChunkBytes;
+    ownBlocks_ = 0;
+}
+
+// Moves the source's contents into this list, which must be empty and own
+// nothing. Pooled payloads are copied with the pool, so their pointers are
+// rebased onto this list's pool.
+void CVarList::TakeFrom(CVarList& source) noexcept
+{
+    if (source.capacity_ > kInlineEntries) {
+        entries_ = source.entries_;
+        capacity_ = source.capacity_;
+    } else {
+        std::memcpy(inline_, source.inline_, source.count_ * sizeof(Entry));
+    }
+    count_ = source.count_;
+    std::memcpy(pool_, source.pool_, source.poolUsed_);
+    poolUsed_ = source.poolUsed_;
+    for (std::size_t i = 0; i < count_; ++i) {
+        Entry& entry = entries_[i];
+        if (entry.storage == Storage::kPool) {
+            entry.value.payload = pool_ + (static_cast<unsigned char*>(entry.value.payload) - source.pool_);
+        }
+    }
+    arena_ = source.arena_;
+    nextChunkBytes_ = source.nextChunkBytes_;
+    ownBlocks_ = source.ownBlocks_;
+    source.ResetToEmpty();
+}
+
 CVarList& CVarList::operator=(const IVarList& source)
 {
     // Clearing first would empty the very list being copied.

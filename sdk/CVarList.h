@@ -18,8 +18,13 @@ public:
     CVarList();
     CVarList(const IVarList& source);   // NOLINT: implicit on purpose, like a copy
     CVarList(const CVarList& source);
+    // Moves hand over the entry array, the arena and the blocks, and copy
+    // only the inline entries and pool bytes; the source is left empty, as if
+    // newly constructed.
+    CVarList(CVarList&& source) noexcept;
     CVarList& operator=(const IVarList& source);
     CVarList& operator=(const CVarList& source);
+    CVarList& operator=(CVarList&& source) noexcept;
     ~CVarList() override;
 
     bool AddInt(std::int32_t value) override;
@@ -85,6 +90,8 @@ private:
     };
     struct ArenaChunk;
 
+    void ResetToEmpty() noexcept;
+    void TakeFrom(CVarList& source) noexcept;
     void FreeHeapParts();
     void FreeOwnBlocks();
     void FreeArena();

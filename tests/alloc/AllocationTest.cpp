@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -322,6 +323,71 @@ TEST(ListHeapUse, AllocationsAcrossEverySwitch)
         EXPECT_EQ(use.allocations, c.allocations);
         EXPECT_EQ(use.frees, use.allocations);
     }
+}
+
+// Lists with every kind of heap part a move hands over.
+const std::vector<std::pair<const char*, std::function<void(CVarList&)>>>& MoveSources()
+{
+    static const std::vector<std::pair<const char*, std::function<void(CVarList&)>>> sources = {
+        {"empty", [](CVarList&) {}},
+        {"pooled payloads", [](CVarList& l) { l << 1 << "abc" << u"wide" << ObjectId(1, 2); }},
+        {"grown, with arena payloads", [](CVarList& l) {
+             for (int i = 0; i < 20; ++i) l << Text(60) << Wide(3);
+         }},
+        {"a set text in a block of its own", [](CVarList& l) {
+             l << "short" << Text(70);
+             l.SetString(0, Text(80));
+         }},
+        {"a payload in a chunk of its own", [](CVarList& l) { l.AddUserData(Bytes(), 5000); }},
+    };
+    return sources;
+}
+
+TEST(ListHeapUse, MovesHandOverTheHeapPartsWithoutAllocating)
+{
+    for (const auto& [what, fill] : MoveSources()) {
+        SCOPED_TRACE(what);
+        CVarList source;
+        fill(source);
+        const std::vector<std::string> expected = Describe(source);
+        const HeapUse use = Measure([&] {
+            CVarList constructed(std::move(source));
+            CVarList assigned;
+            assigned = std::move(constructed);
+            source = std::move(assigned);
+        });
+        EXPECT_EQ(use.allocations, 0u);
+        EXPECT_EQ(use.frees, 0u);
+        EXPECT_EQ(Describe(source), expected);
+    }
+}
+
+TEST(ListHeapUse, MoveAssignmentFreesWhatTheTargetHeld)
+{
+    CVarList source;
+    source << "moved in" << Text(70);
+    CVarList target;
+    AddInts(target, 9);  // a heap entry array
+    target << Text(80);  // an arena chunk
+    target.SetString(9, Text(90));  // a block of its own
+    const HeapUse use = Measure([&] { target = std::move(source); });
+    EXPECT_EQ(use.allocations, 0u);
+    EXPECT_EQ(use.frees, 3u);
+    EXPECT_EQ(Describe(target), (std::vector<std::string>{"4:moved in", "4:" + std::string(Text(70))}));
+}
+
+TEST(ListHeapUse, SelfMoveKeepsTheList)
+{
+    CVarList list;
+    AddInts(list, 9);
+    list << Text(80) << "pooled";
+    list.SetString(9, Text(90));
+    const std::vector<std::string> before = Describe(list);
+    CVarList& same = list;
+    const HeapUse use = Measure([&] { list = std::move(same); });
+    EXPECT_EQ(use.allocations, 0u);
+    EXPECT_EQ(use.frees, 0u);
+    EXPECT_EQ(Describe(list), before);
 }
 
 TEST(ListHeapUse, ClearedGrownListRefillsWithoutANewEntryArray)

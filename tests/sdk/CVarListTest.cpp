@@ -7,8 +7,11 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -727,6 +730,91 @@ TEST(CVarList, SelfAssignmentKeepsTheList)
     EXPECT_EQ(Describe(list), before);
     const IVarList& asInterface = list;
     list = asInterface;
+    EXPECT_EQ(Describe(list), before);
+}
+
+static_assert(std::is_nothrow_move_constructible<CVarList>::value, "moves must not throw");
+static_assert(std::is_nothrow_move_assignable<CVarList>::value, "moves must not throw");
+
+TEST(CVarList, MovedListKeepsEveryValueAndTheSourceStartsOver)
+{
+    struct MoveCase {
+        const char* what;
+        std::vector<Item> items;
+    };
+    const MoveCase cases[] = {
+        {"empty", {}},
+        {"pooled", {I32(1), Narrow(5), Wide(4), Object(7, 8), User(3)}},
+        {"pooled and past the pool", {Narrow(30), Wide(20), Narrow(3), User(200), Object(1, 2)}},
+        {"grown", {I32(1), Narrow(2), I64(3), Wide(2), F32(5), Object(6, 6), User(7), Narrow(80), Narrow(9),
+                   Wide(100), I32(11)}},
+    };
+    // Fills a list that is already used, so that its old pool bytes differ.
+    const std::vector<Item> refill = {Narrow(10, 'r'), Wide(12, u'r'), User(20), Narrow(300, 'R')};
+    for (const MoveCase& c : cases) {
+        for (bool byAssignment : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byAssignment ? ", assigned" : ", constructed"));
+            CVarList source;
+            for (const Item& item : c.items) {
+                item.AddTo(source);
+            }
+            const std::size_t poolUsed = source.GetPoolUsed();
+
+            std::optional<CVarList> moved;
+            if (byAssignment) {
+                moved.emplace();
+                *moved << "old" << std::string(70, 'o').c_str();
+                *moved = std::move(source);
+            } else {
+                moved.emplace(std::move(source));
+            }
+            const CVarList& target = *moved;
+            EXPECT_TRUE(source.IsEmpty());
+            EXPECT_EQ(source.GetCapacity(), CVarList::kInlineEntries);
+            EXPECT_EQ(source.GetPoolUsed(), 0u);
+            EXPECT_STREQ(source.GetString(0), "");
+
+            // The source's pool is reused now: the target must not read from it.
+            for (const Item& item : refill) {
+                item.AddTo(source);
+            }
+            EXPECT_EQ(Describe(source), Expected(refill));
+            EXPECT_EQ(Describe(target), Expected(c.items));
+            EXPECT_EQ(target.GetPoolUsed(), poolUsed);
+            for (std::size_t i = 0; i < target.GetCount(); ++i) {
+                if (const void* p = PayloadOf(target, i)) {
+                    EXPECT_FALSE(source.IsInPool(p)) << "entry " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(CVarList, ListsInAVectorSurviveItsGrowth)
+{
+    std::vector<CVarList> lists;
+    for (int i = 0; i < 40; ++i) {
+        lists.emplace_back();
+        lists.back() << i << std::to_string(i).c_str() << std::u16string(static_cast<std::size_t>(i), u'v').c_str();
+    }
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(lists[static_cast<std::size_t>(i)].GetCount(), 3u);
+        EXPECT_EQ(lists[static_cast<std::size_t>(i)].GetInt(0), i);
+        EXPECT_EQ(lists[static_cast<std::size_t>(i)].GetString(1), std::to_string(i));
+        EXPECT_EQ(std::u16string(lists[static_cast<std::size_t>(i)].GetWideStr(2)),
+                  std::u16string(static_cast<std::size_t>(i), u'v'));
+    }
+}
+
+TEST(CVarList, SelfMoveKeepsTheList)
+{
+    CVarList list;
+    list.AddIntWithMark(2, 5);
+    list << std::string(90, 'h').c_str() << "pooled";
+    const std::vector<std::string> before = Describe(list);
+    CVarList& same = list;
+    list = std::move(same);
     EXPECT_EQ(Describe(list), before);
 }
 
