@@ -8,26 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t kKindMask = 0x0F;
-
-// Returned for a wrong index or kind, so callers never see a null text.
-const char kEmptyString[1] = {'\0'};
-const char16_t kEmptyWideString[1] = {u'\0'};
-
-std::size_t WideLength(const char16_t* text)
-{
-    std::size_t n = 0;
-    while (text[n] != u'\0') {
-        ++n;
-    }
-    return n;
-}
-
-std::uint32_t MarkedTag(int mark, VarKind kind)
-{
-    return ((static_cast<std::uint32_t>(mark) & 0x0Fu) << 4) | static_cast<std::uint32_t>(kind);
-}
-
 std::size_t AlignUp(std::size_t offset, std::size_t alignment)
 {
     return (offset + alignment - 1) / alignment * alignment;
@@ -43,17 +23,6 @@ struct CVarList::ArenaChunk {
 
     unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
-
-CVarList::CVarList()
-    : entries_(inline_),
-      capacity_(kInlineEntries),
-      count_(0),
-      poolUsed_(0),
-      arena_(nullptr),
-      nextChunkBytes_(kArenaChunkBytes),
-      ownBlocks_(0)
-{
-}
 
 // Both copying constructors delegate to the default one, so the object is
 // complete before the copy starts: if an allocation fails midway, the
@@ -136,11 +105,6 @@ CVarList& CVarList::operator=(const CVarList& source)
     return *this = static_cast<const IVarList&>(source);
 }
 
-CVarList::~CVarList()
-{
-    FreeHeapParts();
-}
-
 void CVarList::FreeHeapParts()
 {
     FreeOwnBlocks();
@@ -184,11 +148,9 @@ void CVarList::FreePayload(Entry& entry)
     }
 }
 
-void CVarList::EnsureRoom()
+
+void CVarList::Grow()
 {
-    if (count_ < capacity_) {
-        return;
-    }
     constexpr std::size_t kMaxEntries = std::numeric_limits<std::size_t>::max() / sizeof(Entry);
     if (capacity_ > kMaxEntries / 2) {
         throw std::bad_alloc();  // the doubled array's size is not representable
@@ -202,19 +164,6 @@ void CVarList::EnsureRoom()
     }
     entries_ = grown;
     capacity_ = newCapacity;
-}
-
-// Pool space is handed out in order and never returned. Only wide text is
-// aligned (to its 2-byte unit), because its getter hands out a typed
-// pointer; every other payload is read with memcpy and packs tightly.
-void* CVarList::TakePoolBytes(std::size_t size, std::size_t alignment)
-{
-    const std::size_t offset = AlignUp(poolUsed_, alignment);
-    if (offset <= kPoolBytes && size <= kPoolBytes - offset) {
-        poolUsed_ = offset + size;
-        return pool_ + offset;
-    }
-    return nullptr;
 }
 
 // Chunks are filled in order and never moved, so earlier payloads stay where
@@ -248,13 +197,13 @@ void* CVarList::ReserveInArena(std::size_t size, std::size_t alignment)
     return chunk->Bytes();
 }
 
-// Adders spill past the pool into the arena. Setters spill into a block of
+// Past the pool, adders spill into the arena. Setters spill into a block of
 // their own, freed when the entry is replaced again, so that setting an entry
 // over and over does not grow the arena.
 CVarList::Payload CVarList::Reserve(std::size_t size, std::size_t alignment, Storage spill)
 {
-    if (void* bytes = TakePoolBytes(size, alignment)) {
-        return {bytes, Storage::kPool};
+    if (void* at = TakePoolBytes(size, alignment)) {
+        return {at, Storage::kPool};
     }
     if (spill == Storage::kArena) {
         return {ReserveInArena(size, alignment), Storage::kArena};
@@ -262,73 +211,33 @@ CVarList::Payload CVarList::Reserve(std::size_t size, std::size_t alignment, Sto
     return {::operator new(size), Storage::kOwnBlock};
 }
 
-CVarList::Payload CVarList::CopyBytes(const void* bytes, std::size_t size, std::size_t alignment, Storage spill)
+CVarList::Payload CVarList::SpillCopy(const void* bytes, std::size_t size, std::size_t alignment)
 {
-    const Payload payload = Reserve(size, alignment, spill);
-    std::memcpy(payload.bytes, bytes, size);
-    return payload;
+    void* at = ReserveInArena(size, alignment);
+    std::memcpy(at, bytes, size);
+    return {at, Storage::kArena};
 }
 
-CVarList::Payload CVarList::CopyString(const char* text, Storage spill)
+CVarList::Payload CVarList::CopyText(const char* text, Storage spill)
 {
     if (text == nullptr) {
         text = kEmptyString;
     }
-    return CopyBytes(text, std::strlen(text) + 1, 1, spill);
+    const std::size_t size = std::strlen(text) + 1;
+    const Payload payload = Reserve(size, 1, spill);
+    std::memcpy(payload.bytes, text, size);
+    return payload;
 }
 
-CVarList::Payload CVarList::CopyWideString(const char16_t* text, Storage spill)
+CVarList::Payload CVarList::CopyText(const char16_t* text, Storage spill)
 {
     if (text == nullptr) {
         text = kEmptyWideString;
     }
-    return CopyBytes(text, (WideLength(text) + 1) * sizeof(char16_t), alignof(char16_t), spill);
-}
-
-CVarList::Payload CVarList::CopyObject(const ObjectId& id)
-{
-    return CopyBytes(&id, sizeof(ObjectId), 1, Storage::kArena);
-}
-
-CVarList::Payload CVarList::CopyUserData(const void* data, std::size_t size)
-{
-    if (data == nullptr) {
-        size = 0;
-    }
-    std::uint64_t length = size;
-    if (size > std::numeric_limits<std::size_t>::max() - sizeof length) {
-        throw std::bad_alloc();  // header plus data would wrap around
-    }
-    const Payload payload = Reserve(sizeof length + size, 1, Storage::kArena);
-    auto* p = static_cast<unsigned char*>(payload.bytes);
-    std::memcpy(p, &length, sizeof length);
-    if (size > 0) {
-        std::memcpy(p + sizeof length, data, size);
-    }
+    const std::size_t size = (WideLength(text) + 1) * sizeof(char16_t);
+    const Payload payload = Reserve(size, alignof(char16_t), spill);
+    std::memcpy(payload.bytes, text, size);
     return payload;
-}
-
-// Every adder grows first and copies the payload second; only then is the
-// entry counted, so a failed allocation leaves the entries as they were (the
-// array may already have grown).
-bool CVarList::Append(std::uint32_t tag, const Entry::Value& value)
-{
-    Entry& entry = entries_[count_];
-    entry.tag = tag;
-    entry.storage = Storage::kNone;
-    entry.value = value;
-    ++count_;
-    return true;
-}
-
-bool CVarList::Append(std::uint32_t tag, const Payload& payload)
-{
-    Entry& entry = entries_[count_];
-    entry.tag = tag;
-    entry.storage = payload.storage;
-    entry.value.payload = payload.bytes;
-    ++count_;
-    return true;
 }
 
 // The new copy is made before the old one is freed: the new text may be the
@@ -344,83 +253,28 @@ bool CVarList::Replace(Entry& entry, const Payload& payload)
     return true;
 }
 
-bool CVarList::AddInt(std::int32_t value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.i32 = value;
-    return Append(VARKIND_INT, v);
-}
-
-bool CVarList::AddInt64(std::int64_t value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.i64 = value;
-    return Append(VARKIND_INT64, v);
-}
-
-bool CVarList::AddFloat(float value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.f32 = value;
-    return Append(VARKIND_FLOAT, v);
-}
-
-bool CVarList::AddString(const char* value)
-{
-    return AddStringWithMark(0, value);
-}
-
-bool CVarList::AddWideStr(const char16_t* value)
-{
-    return AddWideStrWithMark(0, value);
-}
-
-bool CVarList::AddObject(const ObjectId& value)
-{
-    return AddObjectWithMark(0, value);
-}
-
 bool CVarList::AddUserData(const void* data, std::size_t size)
 {
+    if (data == nullptr) {
+        size = 0;
+    }
+    std::uint64_t length = size;
+    if (size > std::numeric_limits<std::size_t>::max() - sizeof length) {
+        throw std::bad_alloc();  // header plus data would wrap around
+    }
     EnsureRoom();
-    return Append(VARKIND_USERDATA, CopyUserData(data, size));
-}
-
-bool CVarList::AddIntWithMark(int mark, std::int32_t value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.i32 = value;
-    return Append(MarkedTag(mark, VARKIND_INT), v);
-}
-
-bool CVarList::AddFloatWithMark(int mark, float value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.f32 = value;
-    return Append(MarkedTag(mark, VARKIND_FLOAT), v);
-}
-
-bool CVarList::AddStringWithMark(int mark, const char* value)
-{
-    EnsureRoom();
-    return Append(MarkedTag(mark, VARKIND_STRING), CopyString(value, Storage::kArena));
-}
-
-bool CVarList::AddWideStrWithMark(int mark, const char16_t* value)
-{
-    EnsureRoom();
-    return Append(MarkedTag(mark, VARKIND_WIDESTR), CopyWideString(value, Storage::kArena));
-}
-
-bool CVarList::AddObjectWithMark(int mark, const ObjectId& value)
-{
-    EnsureRoom();
-    return Append(MarkedTag(mark, VARKIND_OBJECT), CopyObject(value));
+    const Payload payload = Reserve(sizeof length + size, 1, Storage::kArena);
+    auto* block = static_cast<unsigned char*>(payload.bytes);
+    std::memcpy(block, &length, sizeof length);
+    if (size > 0) {
+        std::memcpy(block + sizeof length, data, size);
+    }
+    Entry& entry = entries_[count_];
+    entry.tag = VARKIND_USERDATA;
+    entry.storage = payload.storage;
+    entry.value.payload = payload.bytes;
+    ++count_;
+    return true;
 }
 
 void CVarList::AppendEntryOf(const IVarList& source, std::size_t index)
@@ -485,82 +339,6 @@ void CVarList::Clear()
     poolUsed_ = 0;
 }
 
-bool CVarList::IsEmpty() const
-{
-    return count_ == 0;
-}
-
-std::size_t CVarList::GetCount() const
-{
-    return count_;
-}
-
-const CVarList::Entry* CVarList::Find(std::size_t index, VarKind kind) const
-{
-    if (index >= count_ || (entries_[index].tag & kKindMask) != static_cast<std::uint32_t>(kind)) {
-        return nullptr;
-    }
-    return &entries_[index];
-}
-
-CVarList::Entry* CVarList::Find(std::size_t index, VarKind kind)
-{
-    return const_cast<Entry*>(static_cast<const CVarList*>(this)->Find(index, kind));
-}
-
-std::uint32_t CVarList::GetTag(std::size_t index) const
-{
-    return index < count_ ? entries_[index].tag : 0;
-}
-
-int CVarList::GetType(std::size_t index) const
-{
-    return static_cast<int>(GetTag(index) & kKindMask);
-}
-
-int CVarList::GetMark(std::size_t index) const
-{
-    return static_cast<int>((GetTag(index) >> 4) & 0x0Fu);
-}
-
-std::int32_t CVarList::GetInt(std::size_t index) const
-{
-    const Entry* e = Find(index, VARKIND_INT);
-    return e != nullptr ? e->value.i32 : 0;
-}
-
-std::int64_t CVarList::GetInt64(std::size_t index) const
-{
-    const Entry* e = Find(index, VARKIND_INT64);
-    return e != nullptr ? e->value.i64 : 0;
-}
-
-float CVarList::GetFloat(std::size_t index) const
-{
-    const Entry* e = Find(index, VARKIND_FLOAT);
-    return e != nullptr ? e->value.f32 : 0.0f;
-}
-
-const char* CVarList::GetString(std::size_t index) const
-{
-    const Entry* e = Find(index, VARKIND_STRING);
-    return e != nullptr ? static_cast<const char*>(e->value.payload) : kEmptyString;
-}
-
-const char16_t* CVarList::GetWideStr(std::size_t index) const
-{
-    const Entry* e = Find(index, VARKIND_WIDESTR);
-    return e != nullptr ? static_cast<const char16_t*>(e->value.payload) : kEmptyWideString;
-}
-
-ObjectId CVarList::GetObject(std::size_t index) const
-{
-    ObjectId id;
-    if (const Entry* e = Find(index, VARKIND_OBJECT)) {
-        std::memcpy(&id, e->value.payload, sizeof id);  // pool copies are unaligned
-    }
-    return id;
-}
 
 const void* CVarList::GetUserData(std::size_t index, std::size_t& size) const
 {
@@ -576,36 +354,16 @@ const void* CVarList::GetUserData(std::size_t index, std::size_t& size) const
     return block + sizeof length;
 }
 
-bool CVarList::SetInt(std::size_t index, std::int32_t value)
-{
-    Entry* e = Find(index, VARKIND_INT);
-    if (e == nullptr) {
-        return false;
-    }
-    e->value.i32 = value;
-    return true;
-}
-
-bool CVarList::SetFloat(std::size_t index, float value)
-{
-    Entry* e = Find(index, VARKIND_FLOAT);
-    if (e == nullptr) {
-        return false;
-    }
-    e->value.f32 = value;
-    return true;
-}
-
 bool CVarList::SetString(std::size_t index, const char* value)
 {
     Entry* e = Find(index, VARKIND_STRING);
-    return e != nullptr && Replace(*e, CopyString(value, Storage::kOwnBlock));
+    return e != nullptr && Replace(*e, CopyText(value, Storage::kOwnBlock));
 }
 
 bool CVarList::SetWideStr(std::size_t index, const char16_t* value)
 {
     Entry* e = Find(index, VARKIND_WIDESTR);
-    return e != nullptr && Replace(*e, CopyWideString(value, Storage::kOwnBlock));
+    return e != nullptr && Replace(*e, CopyText(value, Storage::kOwnBlock));
 }
 
 bool CVarList::SetObject(std::size_t index, const ObjectId& value)

@@ -342,6 +342,35 @@ INSTANTIATE_TEST_SUITE_P(
         PoolCase{"ValuesTakeNoPool", {I32(1), I64(2), F32(3)}, {0, 0, 0}}),
     [](const ::testing::TestParamInfo<PoolCase>& info) { return std::string(info.param.name); });
 
+TEST(CVarList, EveryPayloadSizeUpToThePoolReadsBack)
+{
+    // Each payload of each size that fits is copied into the pool after a 0-
+    // or 1-byte lead, so that copies start at even and odd offsets and end at
+    // the pool's last byte; the lead must be left intact.
+    const auto distinct = [](Item item) {
+        for (std::size_t k = 0; k < item.narrow.size(); ++k) item.narrow[k] = static_cast<char>('!' + k);
+        for (std::size_t k = 0; k < item.wide.size(); ++k) item.wide[k] = static_cast<char16_t>(u'A' + k % 26);
+        return item;
+    };
+    for (std::size_t lead = 0; lead <= 1; ++lead) {
+        for (std::size_t n = 0; n <= CVarList::kPoolBytes; ++n) {
+            SCOPED_TRACE("lead " + std::to_string(lead) + ", " + std::to_string(n) + " units");
+            for (const Item& payload : {distinct(Narrow(n)), distinct(Wide(n)), User(n)}) {
+                std::vector<Item> items;
+                if (lead == 1) {
+                    items.push_back(Narrow(0));
+                }
+                items.push_back(payload);
+                CVarList list;
+                for (const Item& item : items) {
+                    item.AddTo(list);
+                }
+                ASSERT_EQ(Describe(list), Expected(items));
+            }
+        }
+    }
+}
+
 TEST(CVarList, MarkedAddersSetTheTagAndCopiesDropTheMark)
 {
     struct MarkCase {
