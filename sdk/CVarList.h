@@ -6,6 +6,9 @@
 // The adders' and getters' fast paths are defined here: the class is final,
 // so calls through a CVarList (not an IVarList) are direct and can inline.
 // Growth, arena chunks, setters of texts and copies stay in CVarList.cpp.
+//
+// Beyond IVarList's rules: a null text is stored as the empty text, and null
+// user data as zero bytes.
 #pragma once
 
 #include <cstring>
@@ -31,11 +34,14 @@ public:
           ownBlocks_(0)
     {
     }
+    // Copies append every entry of source as AppendList does: marks are not
+    // kept. Assignment clears this list first.
     CVarList(const IVarList& source);   // NOLINT: implicit on purpose, like a copy
     CVarList(const CVarList& source);
     // Moves hand over the entry array, the arena and the blocks, and copy
     // only the inline entries and pool bytes; the source is left empty, as if
-    // newly constructed.
+    // newly constructed. Pointers read from either list before are no longer
+    // valid, as after Clear.
     CVarList(CVarList&& source) noexcept;
     CVarList& operator=(const IVarList& source);
     CVarList& operator=(const CVarList& source);
@@ -161,8 +167,11 @@ public:
     bool SetObject(std::size_t index, const ObjectId& value) override;
 
     // Introspection for tests and diagnostics.
+    // Entries the list holds before its array grows again.
     std::size_t GetCapacity() const { return capacity_; }
+    // Pool bytes handed out since construction or the last Clear.
     std::size_t GetPoolUsed() const { return poolUsed_; }
+    // True iff p points into the inline payload pool.
     bool IsInPool(const void* p) const;
 
 private:
