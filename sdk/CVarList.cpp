@@ -1,5 +1,6 @@
 #include "CVarList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -7,35 +8,21 @@
 
 namespace {
 
-constexpr std::uint32_t kKindMask = 0x0F;
-
-// Returned for a wrong index or kind, so callers never see a null text.
-const char kEmptyString[1] = {'\0'};
-const char16_t kEmptyWideString[1] = {u'\0'};
-
-std::size_t WideLength(const char16_t* text)
+std::size_t AlignUp(std::size_t offset, std::size_t alignment)
 {
-    std::size_t n = 0;
-    while (text[n] != u'\0') {
-        ++n;
-    }
-    return n;
-}
-
-bool IsPayloadKind(std::uint32_t kind)
-{
-    return kind == VARKIND_STRING || kind == VARKIND_WIDESTR || kind == VARKIND_OBJECT ||
-           kind == VARKIND_USERDATA;
-}
-
-std::uint32_t MarkedTag(int mark, VarKind kind)
-{
-    return ((static_cast<std::uint32_t>(mark) & 0x0Fu) << 4) | static_cast<std::uint32_t>(kind);
+    return (offset + alignment - 1) / alignment * alignment;
 }
 
 }  // namespace
 
-CVarList::CVarList() : entries_(inline_), capacity_(kInlineEntries), count_(0), poolUsed_(0) {}
+// A block of payload bytes; the bytes follow the header.
+struct CVarList::ArenaChunk {
+    ArenaChunk* next;   // the chunk filled before this one
+    std::size_t size;
+    std::size_t used;
+
+    unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+};
 
 // Both copying constructors delegate to the default one, so the object is
 // complete before the copy starts: if an allocation fails midway, the
@@ -48,6 +35,58 @@ CVarList::CVarList(const IVarList& source) : CVarList()
 CVarList::CVarList(const CVarList& source) : CVarList()
 {
     AppendList(source);
+}
+
+CVarList::CVarList(CVarList&& source) noexcept : CVarList()
+{
+    TakeFrom(source);
+}
+
+CVarList& CVarList::operator=(CVarList&& source) noexcept
+{
+    if (&source != this) {
+        FreeHeapParts();
+        ResetToEmpty();
+        TakeFrom(source);
+    }
+    return *this;
+}
+
+void CVarList::ResetToEmpty() noexcept
+{
+    entries_ = inline_;
+    capacity_ = kInlineEntries;
+    count_ = 0;
+    poolUsed_ = 0;
+    arena_ = nullptr;
+    nextChunkBytes_ = kArenaChunkBytes;
+    ownBlocks_ = 0;
+}
+
+// Moves the source's contents into this list, which must be empty and own
+// nothing. Pooled payloads are copied with the pool, so their pointers are
+// rebased onto this list's pool.
+void CVarList::TakeFrom(CVarList& source) noexcept
+{
+    if (source.capacity_ > kInlineEntries) {
+        entries_ = source.entries_;
+        capacity_ = source.capacity_;
+    } else {
+        std::memcpy(inline_, source.inline_, source.count_ * sizeof(Entry));
+    }
+    count_ = source.count_;
+    std::memcpy(pool_, source.pool_, source.poolUsed_);
+    poolUsed_ = source.poolUsed_;
+    for (std::size_t i = 0; i < count_; ++i) {
+        Entry& entry = entries_[i];
+        if (entry.storage == Storage::kPool) {
+            entry.value.payload = pool_ + (static_cast<unsigned char*>(entry.value.payload) - source.pool_);
+        }
+    }
+    arena_ = source.arena_;
+    nextChunkBytes_ = source.nextChunkBytes_;
+    ownBlocks_ = source.ownBlocks_;
+    source.ResetToEmpty();
 }
 
 CVarList& CVarList::operator=(const IVarList& source)
@@ -66,21 +105,30 @@ CVarList& CVarList::operator=(const CVarList& source)
     return *this = static_cast<const IVarList&>(source);
 }
 
-CVarList::~CVarList()
+void CVarList::FreeHeapParts()
 {
-    FreePayloads();
+    FreeOwnBlocks();
+    FreeArena();
     if (capacity_ > kInlineEntries) {
         ::operator delete(entries_);
     }
 }
 
-void CVarList::FreePayloads()
+void CVarList::FreeOwnBlocks()
 {
-    for (std::size_t i = 0; i < count_; ++i) {
-        if (IsPayloadKind(entries_[i].tag & kKindMask)) {
-            FreePayload(entries_[i].value.payload);
-        }
+    for (std::size_t i = 0; i < count_ && ownBlocks_ > 0; ++i) {
+        FreePayload(entries_[i]);
     }
+}
+
+void CVarList::FreeArena()
+{
+    while (arena_ != nullptr) {
+        ArenaChunk* next = arena_->next;
+        ::operator delete(arena_);
+        arena_ = next;
+    }
+    nextChunkBytes_ = kArenaChunkBytes;
 }
 
 bool CVarList::IsInPool(const void* p) const
@@ -91,18 +139,18 @@ bool CVarList::IsInPool(const void* p) const
     return !before(byte, pool_) && before(byte, pool_ + kPoolBytes);
 }
 
-void CVarList::FreePayload(void* payload)
+void CVarList::FreePayload(Entry& entry)
 {
-    if (!IsInPool(payload)) {
-        ::operator delete(payload);
+    if (entry.storage == Storage::kOwnBlock) {
+        ::operator delete(entry.value.payload);
+        entry.storage = Storage::kNone;
+        --ownBlocks_;
     }
 }
 
-void CVarList::EnsureRoom()
+
+void CVarList::Grow()
 {
-    if (count_ < capacity_) {
-        return;
-    }
     constexpr std::size_t kMaxEntries = std::numeric_limits<std::size_t>::max() / sizeof(Entry);
     if (capacity_ > kMaxEntries / 2) {
         throw std::bad_alloc();  // the doubled array's size is not representable
@@ -118,49 +166,94 @@ void CVarList::EnsureRoom()
     capacity_ = newCapacity;
 }
 
-// Pool space is handed out in order and never returned. Only wide text is
-// aligned (to its 2-byte unit), because its getter hands out a typed
-// pointer; every other payload is read with memcpy and packs tightly.
-void* CVarList::ReserveBytes(std::size_t size, std::size_t alignment)
+// Chunks are filled in order and never moved, so earlier payloads stay where
+// they are. A payload larger than the next chunk gets a chunk of its own,
+// linked behind the one being filled so that its room is still used.
+void* CVarList::ReserveInArena(std::size_t size, std::size_t alignment)
 {
-    const std::size_t offset = (poolUsed_ + alignment - 1) / alignment * alignment;
-    if (offset <= kPoolBytes && size <= kPoolBytes - offset) {
-        poolUsed_ = offset + size;
-        return pool_ + offset;
+    if (arena_ != nullptr) {
+        const std::size_t offset = AlignUp(arena_->used, alignment);
+        if (offset <= arena_->size && size <= arena_->size - offset) {
+            arena_->used = offset + size;
+            return arena_->Bytes() + offset;
+        }
     }
-    return ::operator new(size);
+    const bool ownChunk = size > nextChunkBytes_;
+    const std::size_t chunkBytes = ownChunk ? size : nextChunkBytes_;
+    if (chunkBytes > std::numeric_limits<std::size_t>::max() - sizeof(ArenaChunk)) {
+        throw std::bad_alloc();
+    }
+    auto* chunk = new (::operator new(sizeof(ArenaChunk) + chunkBytes)) ArenaChunk{nullptr, chunkBytes, size};
+    if (ownChunk && arena_ != nullptr) {
+        chunk->next = arena_->next;
+        arena_->next = chunk;
+    } else {
+        chunk->next = arena_;
+        arena_ = chunk;
+    }
+    if (!ownChunk) {
+        nextChunkBytes_ = std::min(nextChunkBytes_ * 2, kArenaMaxChunkBytes);
+    }
+    return chunk->Bytes();
 }
 
-void* CVarList::CopyString(const char* text)
+// Past the pool, adders spill into the arena. Setters spill into a block of
+// their own, freed when the entry is replaced again, so that setting an entry
+// over and over does not grow the arena.
+CVarList::Payload CVarList::Reserve(std::size_t size, std::size_t alignment, Storage spill)
+{
+    if (void* at = TakePoolBytes(size, alignment)) {
+        return {at, Storage::kPool};
+    }
+    if (spill == Storage::kArena) {
+        return {ReserveInArena(size, alignment), Storage::kArena};
+    }
+    return {::operator new(size), Storage::kOwnBlock};
+}
+
+CVarList::Payload CVarList::SpillCopy(const void* bytes, std::size_t size, std::size_t alignment)
+{
+    void* at = ReserveInArena(size, alignment);
+    std::memcpy(at, bytes, size);
+    return {at, Storage::kArena};
+}
+
+CVarList::Payload CVarList::CopyText(const char* text, Storage spill)
 {
     if (text == nullptr) {
         text = kEmptyString;
     }
     const std::size_t size = std::strlen(text) + 1;
-    void* p = ReserveBytes(size);
-    std::memcpy(p, text, size);
-    return p;
+    const Payload payload = Reserve(size, 1, spill);
+    std::memcpy(payload.bytes, text, size);
+    return payload;
 }
 
-void* CVarList::CopyWideString(const char16_t* text)
+CVarList::Payload CVarList::CopyText(const char16_t* text, Storage spill)
 {
     if (text == nullptr) {
         text = kEmptyWideString;
     }
     const std::size_t size = (WideLength(text) + 1) * sizeof(char16_t);
-    void* p = ReserveBytes(size, alignof(char16_t));
-    std::memcpy(p, text, size);
-    return p;
+    const Payload payload = Reserve(size, alignof(char16_t), spill);
+    std::memcpy(payload.bytes, text, size);
+    return payload;
 }
 
-void* CVarList::CopyObject(const ObjectId& id)
+// The new copy is made before the old one is freed: the new text may be the
+// old one (or part of it), and a failed allocation then changes nothing.
+bool CVarList::Replace(Entry& entry, const Payload& payload)
 {
-    void* p = ReserveBytes(sizeof(ObjectId));
-    std::memcpy(p, &id, sizeof(ObjectId));
-    return p;
+    FreePayload(entry);
+    entry.storage = payload.storage;
+    entry.value.payload = payload.bytes;
+    if (payload.storage == Storage::kOwnBlock) {
+        ++ownBlocks_;
+    }
+    return true;
 }
 
-void* CVarList::CopyUserData(const void* data, std::size_t size)
+bool CVarList::AddUserData(const void* data, std::size_t size)
 {
     if (data == nullptr) {
         size = 0;
@@ -169,110 +262,19 @@ void* CVarList::CopyUserData(const void* data, std::size_t size)
     if (size > std::numeric_limits<std::size_t>::max() - sizeof length) {
         throw std::bad_alloc();  // header plus data would wrap around
     }
-    auto* p = static_cast<unsigned char*>(ReserveBytes(sizeof length + size));
-    std::memcpy(p, &length, sizeof length);
+    EnsureRoom();
+    const Payload payload = Reserve(sizeof length + size, 1, Storage::kArena);
+    auto* block = static_cast<unsigned char*>(payload.bytes);
+    std::memcpy(block, &length, sizeof length);
     if (size > 0) {
-        std::memcpy(p + sizeof length, data, size);
+        std::memcpy(block + sizeof length, data, size);
     }
-    return p;
-}
-
-// Every adder grows first and copies the payload second; only then is the
-// entry counted, so a failed allocation leaves the entries as they were (the
-// array may already have grown).
-bool CVarList::Append(std::uint32_t tag, const Entry::Value& value)
-{
-    entries_[count_].tag = tag;
-    entries_[count_].value = value;
+    Entry& entry = entries_[count_];
+    entry.tag = VARKIND_USERDATA;
+    entry.storage = payload.storage;
+    entry.value.payload = payload.bytes;
     ++count_;
     return true;
-}
-
-bool CVarList::AddInt(std::int32_t value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.i32 = value;
-    return Append(VARKIND_INT, v);
-}
-
-bool CVarList::AddInt64(std::int64_t value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.i64 = value;
-    return Append(VARKIND_INT64, v);
-}
-
-bool CVarList::AddFloat(float value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.f32 = value;
-    return Append(VARKIND_FLOAT, v);
-}
-
-bool CVarList::AddString(const char* value)
-{
-    return AddStringWithMark(0, value);
-}
-
-bool CVarList::AddWideStr(const char16_t* value)
-{
-    return AddWideStrWithMark(0, value);
-}
-
-bool CVarList::AddObject(const ObjectId& value)
-{
-    return AddObjectWithMark(0, value);
-}
-
-bool CVarList::AddUserData(const void* data, std::size_t size)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.payload = CopyUserData(data, size);
-    return Append(VARKIND_USERDATA, v);
-}
-
-bool CVarList::AddIntWithMark(int mark, std::int32_t value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.i32 = value;
-    return Append(MarkedTag(mark, VARKIND_INT), v);
-}
-
-bool CVarList::AddFloatWithMark(int mark, float value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.f32 = value;
-    return Append(MarkedTag(mark, VARKIND_FLOAT), v);
-}
-
-bool CVarList::AddStringWithMark(int mark, const char* value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.payload = CopyString(value);
-    return Append(MarkedTag(mark, VARKIND_STRING), v);
-}
-
-bool CVarList::AddWideStrWithMark(int mark, const char16_t* value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.payload = CopyWideString(value);
-    return Append(MarkedTag(mark, VARKIND_WIDESTR), v);
-}
-
-bool CVarList::AddObjectWithMark(int mark, const ObjectId& value)
-{
-    EnsureRoom();
-    Entry::Value v{};
-    v.payload = CopyObject(value);
-    return Append(MarkedTag(mark, VARKIND_OBJECT), v);
 }
 
 void CVarList::AppendEntryOf(const IVarList& source, std::size_t index)
@@ -331,87 +333,12 @@ bool CVarList::AppendRange(const IVarList& source, std::size_t start, std::size_
 
 void CVarList::Clear()
 {
-    FreePayloads();
+    FreeOwnBlocks();
+    FreeArena();
     count_ = 0;
     poolUsed_ = 0;
 }
 
-bool CVarList::IsEmpty() const
-{
-    return count_ == 0;
-}
-
-std::size_t CVarList::GetCount() const
-{
-    return count_;
-}
-
-const CVarList::Entry* CVarList::Find(std::size_t index, VarKind kind) const
-{
-    if (index >= count_ || (entries_[index].tag & kKindMask) != static_cast<std::uint32_t>(kind)) {
-        return nullptr;
-    }
-    return &entries_[index];
-}
-
-CVarList::Entry* CVarList::Find(std::size_t index, VarKind kind)
-{
-    return const_cast<Entry*>(static_cast<const CVarList*>(this)->Find(index, kind));
-}
-
-std::uint32_t CVarList::GetTag(std::size_t index) const
-{
-    return index < count_ ? entries_[index].tag : 0;
-}
-
-int CVarList::GetType(std::size_t index) const
-{
-    return static_cast<int>(GetTag(index) & kKindMask);
-}
-
-int CVarList::GetMark(std::size_t index) const
-{
-    return static_cast<int>((GetTag(index) >> 4) & 0x0Fu);
-}
-
-std::int32_t CVarList::GetInt(std::size_t index) const
-{
-    const Entry* e = Find(index, VARKIND_INT);
-    return e != nullptr ? e->value.i32 : 0;
-}
-
-std::int64_t CVarList::GetInt64(std::size_t index) const
-{
-    const Entry* e = Find(index, VARKIND_INT64);
-    return e != nullptr ? e->value.i64 : 0;
-}
-
-float CVarList::GetFloat(std::size_t index) const
-{
-    const Entry* e = Find(index, VARKIND_FLOAT);
-    return e != nullptr ? e->value.f32 : 0.0f;
-}
-
-const char* CVarList::GetString(std::size_t index) const
-{
-    const Entry* e = Find(index, VARKIND_STRING);
-    return e != nullptr ? static_cast<const char*>(e->value.payload) : kEmptyString;
-}
-
-const char16_t* CVarList::GetWideStr(std::size_t index) const
-{
-    const Entry* e = Find(index, VARKIND_WIDESTR);
-    return e != nullptr ? static_cast<const char16_t*>(e->value.payload) : kEmptyWideString;
-}
-
-ObjectId CVarList::GetObject(std::size_t index) const
-{
-    ObjectId id;
-    if (const Entry* e = Find(index, VARKIND_OBJECT)) {
-        std::memcpy(&id, e->value.payload, sizeof id);  // pool copies are unaligned
-    }
-    return id;
-}
 
 const void* CVarList::GetUserData(std::size_t index, std::size_t& size) const
 {
@@ -427,50 +354,16 @@ const void* CVarList::GetUserData(std::size_t index, std::size_t& size) const
     return block + sizeof length;
 }
 
-bool CVarList::SetInt(std::size_t index, std::int32_t value)
-{
-    Entry* e = Find(index, VARKIND_INT);
-    if (e == nullptr) {
-        return false;
-    }
-    e->value.i32 = value;
-    return true;
-}
-
-bool CVarList::SetFloat(std::size_t index, float value)
-{
-    Entry* e = Find(index, VARKIND_FLOAT);
-    if (e == nullptr) {
-        return false;
-    }
-    e->value.f32 = value;
-    return true;
-}
-
-// The new copy is made before the old one is freed: the new text may be the
-// old one (or part of it), and a failed allocation then changes nothing.
 bool CVarList::SetString(std::size_t index, const char* value)
 {
     Entry* e = Find(index, VARKIND_STRING);
-    if (e == nullptr) {
-        return false;
-    }
-    void* old = e->value.payload;
-    e->value.payload = CopyString(value);
-    FreePayload(old);
-    return true;
+    return e != nullptr && Replace(*e, CopyText(value, Storage::kOwnBlock));
 }
 
 bool CVarList::SetWideStr(std::size_t index, const char16_t* value)
 {
     Entry* e = Find(index, VARKIND_WIDESTR);
-    if (e == nullptr) {
-        return false;
-    }
-    void* old = e->value.payload;
-    e->value.payload = CopyWideString(value);
-    FreePayload(old);
-    return true;
+    return e != nullptr && Replace(*e, CopyText(value, Storage::kOwnBlock));
 }
 
 bool CVarList::SetObject(std::size_t index, const ObjectId& value)

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,7 +113,7 @@ public:
 
 // Inputs are built before any measurement: a std::string of more than a few
 // characters allocates by itself.
-const std::string kText(100, 't');
+const std::string kText(8192, 't');
 const std::u16string kWide(100, u'w');
 
 const char* Text(std::size_t n) { return kText.c_str() + kText.size() - n; }
@@ -221,14 +223,25 @@ TEST(ListHeapUse, EachStepPastTheInlineRoomAllocatesOnce)
          [](CVarList& l) { l.AddObjectWithMark(1, ObjectId(2, 2)); }, 1, 0},
         {"ninth entry with a heap payload", [](CVarList& l) { for (int i = 0; i < 8; ++i) l.AddObject(ObjectId(1, 1)); },
          [](CVarList& l) { l.AddObject(ObjectId(2, 2)); }, 2, 0},
-        {"heap text replaced by heap text", [](CVarList& l) { l << Text(80); },
-         [](CVarList& l) { l.SetString(0, Text(90)); }, 1, 1},
-        {"heap text replaced by pooled text", [](CVarList& l) { l << Wide(40); },
+        // A setter's copy past the pool gets its own block, freed when it is
+        // replaced in turn; an added copy's arena bytes stay used until Clear.
+        {"arena text replaced by a long text", [](CVarList& l) { l << Text(80); },
+         [](CVarList& l) { l.SetString(0, Text(90)); }, 1, 0},
+        {"long set text replaced by a long text", [](CVarList& l) { l << Text(80); l.SetString(0, Text(90)); },
+         [](CVarList& l) { l.SetString(0, Text(95)); }, 1, 1},
+        {"arena text replaced by pooled text", [](CVarList& l) { l << Wide(40); },
+         [](CVarList& l) { l.SetWideStr(0, u"short"); }, 0, 0},
+        {"long set text replaced by pooled text", [](CVarList& l) { l << u"x"; l.SetWideStr(0, Wide(40)); },
          [](CVarList& l) { l.SetWideStr(0, u"short"); }, 0, 1},
         {"pooled text replaced when the pool is full", [](CVarList& l) { l << Text(63); },
          [](CVarList& l) { l.SetString(0, "q"); }, 1, 0},
-        {"clear frees heap payloads only", [](CVarList& l) {
+        {"clear frees the arena chunk, not the pool", [](CVarList& l) {
              l << Text(70) << "pooled" << Wide(40);
+         },
+         [](CVarList& l) { l.Clear(); }, 0, 1},
+        {"clear frees a long set text beside the arena", [](CVarList& l) {
+             l << Text(70) << "pooled";
+             l.SetString(1, Text(80));
          },
          [](CVarList& l) { l.Clear(); }, 0, 2},
     };
@@ -240,6 +253,141 @@ TEST(ListHeapUse, EachStepPastTheInlineRoomAllocatesOnce)
         EXPECT_EQ(use.allocations, c.allocations);
         EXPECT_EQ(use.frees, c.frees);
     }
+}
+
+// Adds narrow texts taking exactly the given payload bytes each.
+void AddTextsOfSizes(CVarList& list, std::initializer_list<std::size_t> sizes)
+{
+    for (std::size_t size : sizes) {
+        list.AddString(Text(size - 1));
+    }
+}
+
+TEST(ListHeapUse, AllocationsAcrossEverySwitch)
+{
+    constexpr std::size_t kChunk = CVarList::kArenaChunkBytes;
+    struct Case {
+        const char* what;
+        std::function<void(CVarList&)> fill;
+        std::size_t allocations;
+    };
+    const std::vector<Case> cases = {
+        {"8 entries", [](CVarList& l) { AddInts(l, 8); }, 0},
+        {"9 entries", [](CVarList& l) { AddInts(l, 9); }, 1},
+        {"16 entries", [](CVarList& l) { AddInts(l, 16); }, 1},
+        {"17 entries", [](CVarList& l) { AddInts(l, 17); }, 2},
+        {"63 pool bytes", [](CVarList& l) { AddTextsOfSizes(l, {40, 23}); }, 0},
+        {"64 pool bytes", [](CVarList& l) { AddTextsOfSizes(l, {40, 24}); }, 0},
+        {"65 payload bytes", [](CVarList& l) { AddTextsOfSizes(l, {40, 25}); }, 1},
+        // Past a full pool: arena chunks of kChunk, then 2 * kChunk bytes.
+        {"one byte short of a chunk", [](CVarList& l) { AddTextsOfSizes(l, {64, kChunk - 1}); }, 1},
+        {"a chunk exactly", [](CVarList& l) { AddTextsOfSizes(l, {64, kChunk - 1, 1}); }, 1},
+        {"a chunk and a byte", [](CVarList& l) { AddTextsOfSizes(l, {64, kChunk, 1}); }, 2},
+        {"the second chunk is twice as large", [](CVarList& l) {
+             AddTextsOfSizes(l, {64, kChunk, kChunk, kChunk});
+         }, 2},
+        {"two chunks and a byte", [](CVarList& l) { AddTextsOfSizes(l, {64, kChunk, kChunk, kChunk, 1}); }, 3},
+        {"wide text padded to the chunk's end", [](CVarList& l) {
+             AddTextsOfSizes(l, {64, kChunk - 3});
+             l.AddWideStr(u"");  // 2 bytes at the next even offset: kChunk - 2
+         }, 1},
+        {"wide text one byte too far", [](CVarList& l) {
+             AddTextsOfSizes(l, {64, kChunk - 1});
+             l.AddWideStr(u"");
+         }, 2},
+        // A payload larger than a chunk gets its own; the chunk in use is still filled.
+        {"payload larger than a chunk", [](CVarList& l) { AddTextsOfSizes(l, {64, kChunk + 1}); }, 1},
+        {"large payload between small ones", [](CVarList& l) {
+             AddTextsOfSizes(l, {64, 100, 5000, kChunk - 100});
+         }, 2},
+        {"small payload after a large one past the chunk's room", [](CVarList& l) {
+             AddTextsOfSizes(l, {64, 100, 5000, kChunk - 99});
+         }, 3},
+        {"large payload first", [](CVarList& l) { AddTextsOfSizes(l, {5000, 100}); }, 2},
+        {"user data and objects share the arena", [](CVarList& l) {
+             l << Text(63);
+             l.AddUserData(Bytes(), 300);
+             for (std::uint32_t i = 0; i < 5; ++i) l.AddObject(ObjectId(i, i));  // 8 entries in all
+             l << Wide(90);
+         }, 1},
+        {"equipment answer: 12 texts of 60 bytes", [](CVarList& l) {
+             for (int i = 0; i < 12; ++i) l << Text(59);
+         }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HeapUse use = Measure([&] {
+            CVarList list;
+            c.fill(list);
+        });
+        EXPECT_EQ(use.allocations, c.allocations);
+        EXPECT_EQ(use.frees, use.allocations);
+    }
+}
+
+// Lists with every kind of heap part a move hands over.
+const std::vector<std::pair<const char*, std::function<void(CVarList&)>>>& MoveSources()
+{
+    static const std::vector<std::pair<const char*, std::function<void(CVarList&)>>> sources = {
+        {"empty", [](CVarList&) {}},
+        {"pooled payloads", [](CVarList& l) { l << 1 << "abc" << u"wide" << ObjectId(1, 2); }},
+        {"grown, with arena payloads", [](CVarList& l) {
+             for (int i = 0; i < 20; ++i) l << Text(60) << Wide(3);
+         }},
+        {"a set text in a block of its own", [](CVarList& l) {
+             l << "short" << Text(70);
+             l.SetString(0, Text(80));
+         }},
+        {"a payload in a chunk of its own", [](CVarList& l) { l.AddUserData(Bytes(), 5000); }},
+    };
+    return sources;
+}
+
+TEST(ListHeapUse, MovesHandOverTheHeapPartsWithoutAllocating)
+{
+    for (const auto& [what, fill] : MoveSources()) {
+        SCOPED_TRACE(what);
+        CVarList source;
+        fill(source);
+        const std::vector<std::string> expected = Describe(source);
+        const HeapUse use = Measure([&] {
+            CVarList constructed(std::move(source));
+            CVarList assigned;
+            assigned = std::move(constructed);
+            source = std::move(assigned);
+        });
+        EXPECT_EQ(use.allocations, 0u);
+        EXPECT_EQ(use.frees, 0u);
+        EXPECT_EQ(Describe(source), expected);
+    }
+}
+
+TEST(ListHeapUse, MoveAssignmentFreesWhatTheTargetHeld)
+{
+    CVarList source;
+    source << "moved in" << Text(70);
+    CVarList target;
+    AddInts(target, 9);  // a heap entry array
+    target << Text(80);  // an arena chunk
+    target.SetString(9, Text(90));  // a block of its own
+    const HeapUse use = Measure([&] { target = std::move(source); });
+    EXPECT_EQ(use.allocations, 0u);
+    EXPECT_EQ(use.frees, 3u);
+    EXPECT_EQ(Describe(target), (std::vector<std::string>{"4:moved in", "4:" + std::string(Text(70))}));
+}
+
+TEST(ListHeapUse, SelfMoveKeepsTheList)
+{
+    CVarList list;
+    AddInts(list, 9);
+    list << Text(80) << "pooled";
+    list.SetString(9, Text(90));
+    const std::vector<std::string> before = Describe(list);
+    CVarList& same = list;
+    const HeapUse use = Measure([&] { list = std::move(same); });
+    EXPECT_EQ(use.allocations, 0u);
+    EXPECT_EQ(use.frees, 0u);
+    EXPECT_EQ(Describe(list), before);
 }
 
 TEST(ListHeapUse, ClearedGrownListRefillsWithoutANewEntryArray)
@@ -322,6 +470,37 @@ TEST(ListOutOfMemory, FailedPayloadCopyCountsNoEntry)
     }
 }
 
+TEST(ListOutOfMemory, FailedArenaChunkKeepsTheChunksBefore)
+{
+    constexpr std::size_t kChunk = CVarList::kArenaChunkBytes;
+    CVarList list;
+    AddTextsOfSizes(list, {64, kChunk});  // the pool and the first chunk, both full
+    const char* inChunk = list.GetString(1);
+    const std::vector<std::string> before = Describe(list);
+    struct Case {
+        const char* what;
+        std::function<void(CVarList&)> add;
+    };
+    const Case cases[] = {
+        {"the next chunk", [](CVarList& l) { l << "x"; }},
+        {"a chunk of its own", [](CVarList& l) { l.AddUserData(Bytes(), 3 * kChunk); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            FailingAllocation fail(1);
+            EXPECT_THROW(c.add(list), std::bad_alloc);
+        }
+        EXPECT_EQ(Describe(list), before);
+        EXPECT_EQ(list.GetString(1), inChunk);
+    }
+    for (const Case& c : cases) {
+        c.add(list);
+    }
+    EXPECT_EQ(list.GetCount(), 4u);
+    EXPECT_EQ(std::string(inChunk), std::string(kChunk - 1, 't'));
+}
+
 TEST(ListOutOfMemory, FailedSetterKeepsTheOldText)
 {
     CVarList list;
@@ -340,14 +519,27 @@ TEST(ListOutOfMemory, FailedSetterKeepsTheOldText)
 
 TEST(ListOutOfMemory, FailedCopyReleasesWhatItMade)
 {
+    // The first string fits the pool; the others fill arena chunks of 1024,
+    // 2048 and 4096 bytes, three, six and two of them.
     CVarList source;
-    for (int i = 0; i < 12; ++i) {
-        source << std::string(40, static_cast<char>('a' + i)).c_str();
+    source << std::string(40, 'a').c_str();
+    for (int i = 1; i < 12; ++i) {
+        source << std::string(300, static_cast<char>('a' + i)).c_str();
     }
-    for (int failAt : {1, 3, 8, 9}) {  // 8 is the growth of the entry array
-        SCOPED_TRACE(failAt);
+    struct Case {
+        int failAt;         // which allocation of the copy fails
+        std::size_t kept;   // entries a failed assignment leaves behind
+    };
+    const Case cases[] = {
+        {1, 1},   // the first chunk, for the second string
+        {2, 4},   // the second chunk, for the fifth string
+        {3, 8},   // the growth of the entry array for the ninth entry
+        {4, 10},  // the third chunk, after the growth
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failAt);
         const HeapUse use = Measure([&] {
-            FailingAllocation fail(failAt);
+            FailingAllocation fail(c.failAt);
             EXPECT_THROW(CVarList copy(source), std::bad_alloc);
         });
         EXPECT_EQ(use.frees, use.allocations);
@@ -355,10 +547,11 @@ TEST(ListOutOfMemory, FailedCopyReleasesWhatItMade)
         // A failed assignment keeps what was copied so far, readable and clearable.
         CVarList target;
         {
-            FailingAllocation fail(failAt);
+            FailingAllocation fail(c.failAt);
             EXPECT_THROW(target = source, std::bad_alloc);
         }
-        for (std::size_t i = 0; i < target.GetCount(); ++i) {
+        ASSERT_EQ(target.GetCount(), c.kept);
+        for (std::size_t i = 0; i < c.kept; ++i) {
             EXPECT_STREQ(target.GetString(i), source.GetString(i));
         }
         target.Clear();

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -225,6 +228,49 @@ TEST(CVarList, EntryArrayDoublesAndKeepsEveryValue)
     }
 }
 
+TEST(CVarList, PayloadsReadEarlierStayValidWhileTheListGrows)
+{
+    // Texts and blocks land in the pool, in arena chunks and in chunks of
+    // their own, while the entry array moves four times; every pointer handed
+    // out before must still show its value.
+    struct Seen {
+        const void* at;
+        std::string narrow;
+        std::u16string wide;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Seen> seen;
+    CVarList list;
+    for (std::size_t n = 0; n < 40; ++n) {
+        const std::size_t length = n * 37 % 300 + (n % 10 == 9 ? 3000 : 0);
+        const std::string narrow(length, static_cast<char>('a' + n % 26));
+        list.AddString(narrow.c_str());
+        seen.push_back({list.GetString(list.GetCount() - 1), narrow, {}, {}});
+
+        const std::u16string wide(n % 40, static_cast<char16_t>(u'A' + n % 26));
+        list.AddWideStr(wide.c_str());
+        seen.push_back({list.GetWideStr(list.GetCount() - 1), {}, wide, {}});
+
+        const std::vector<unsigned char> bytes = Bytes(n * 11 % 90);
+        list.AddUserData(bytes.data(), bytes.size());
+        std::size_t size = 0;
+        seen.push_back({list.GetUserData(list.GetCount() - 1, size), {}, {}, bytes});
+
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const Seen& s = seen[i];
+            switch (i % 3) {
+            case 0: ASSERT_EQ(static_cast<const char*>(s.at), s.narrow) << "entry " << i; break;
+            case 1: ASSERT_EQ(static_cast<const char16_t*>(s.at), s.wide) << "entry " << i; break;
+            default: {
+                const auto* at = static_cast<const unsigned char*>(s.at);
+                ASSERT_EQ(std::vector<unsigned char>(at, at + s.bytes.size()), s.bytes) << "entry " << i;
+            }
+            }
+        }
+    }
+    EXPECT_EQ(list.GetCapacity(), 128u);
+}
+
 struct PoolCase {
     const char* name;
     std::vector<Item> items;
@@ -295,6 +341,35 @@ INSTANTIATE_TEST_SUITE_P(
         PoolCase{"WideAtTheLastOddByteGoesToHeap", {Narrow(62), Wide(0), Narrow(0)}, {63, 63, 64}},
         PoolCase{"ValuesTakeNoPool", {I32(1), I64(2), F32(3)}, {0, 0, 0}}),
     [](const ::testing::TestParamInfo<PoolCase>& info) { return std::string(info.param.name); });
+
+TEST(CVarList, EveryPayloadSizeUpToThePoolReadsBack)
+{
+    // Each payload of each size that fits is copied into the pool after a 0-
+    // or 1-byte lead, so that copies start at even and odd offsets and end at
+    // the pool's last byte; the lead must be left intact.
+    const auto distinct = [](Item item) {
+        for (std::size_t k = 0; k < item.narrow.size(); ++k) item.narrow[k] = static_cast<char>('!' + k);
+        for (std::size_t k = 0; k < item.wide.size(); ++k) item.wide[k] = static_cast<char16_t>(u'A' + k % 26);
+        return item;
+    };
+    for (std::size_t lead = 0; lead <= 1; ++lead) {
+        for (std::size_t n = 0; n <= CVarList::kPoolBytes; ++n) {
+            SCOPED_TRACE("lead " + std::to_string(lead) + ", " + std::to_string(n) + " units");
+            for (const Item& payload : {distinct(Narrow(n)), distinct(Wide(n)), User(n)}) {
+                std::vector<Item> items;
+                if (lead == 1) {
+                    items.push_back(Narrow(0));
+                }
+                items.push_back(payload);
+                CVarList list;
+                for (const Item& item : items) {
+                    item.AddTo(list);
+                }
+                ASSERT_EQ(Describe(list), Expected(items));
+            }
+        }
+    }
+}
 
 TEST(CVarList, MarkedAddersSetTheTagAndCopiesDropTheMark)
 {
@@ -684,6 +759,91 @@ TEST(CVarList, SelfAssignmentKeepsTheList)
     EXPECT_EQ(Describe(list), before);
     const IVarList& asInterface = list;
     list = asInterface;
+    EXPECT_EQ(Describe(list), before);
+}
+
+static_assert(std::is_nothrow_move_constructible<CVarList>::value, "moves must not throw");
+static_assert(std::is_nothrow_move_assignable<CVarList>::value, "moves must not throw");
+
+TEST(CVarList, MovedListKeepsEveryValueAndTheSourceStartsOver)
+{
+    struct MoveCase {
+        const char* what;
+        std::vector<Item> items;
+    };
+    const MoveCase cases[] = {
+        {"empty", {}},
+        {"pooled", {I32(1), Narrow(5), Wide(4), Object(7, 8), User(3)}},
+        {"pooled and past the pool", {Narrow(30), Wide(20), Narrow(3), User(200), Object(1, 2)}},
+        {"grown", {I32(1), Narrow(2), I64(3), Wide(2), F32(5), Object(6, 6), User(7), Narrow(80), Narrow(9),
+                   Wide(100), I32(11)}},
+    };
+    // Fills a list that is already used, so that its old pool bytes differ.
+    const std::vector<Item> refill = {Narrow(10, 'r'), Wide(12, u'r'), User(20), Narrow(300, 'R')};
+    for (const MoveCase& c : cases) {
+        for (bool byAssignment : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byAssignment ? ", assigned" : ", constructed"));
+            CVarList source;
+            for (const Item& item : c.items) {
+                item.AddTo(source);
+            }
+            const std::size_t poolUsed = source.GetPoolUsed();
+
+            std::optional<CVarList> moved;
+            if (byAssignment) {
+                moved.emplace();
+                *moved << "old" << std::string(70, 'o').c_str();
+                *moved = std::move(source);
+            } else {
+                moved.emplace(std::move(source));
+            }
+            const CVarList& target = *moved;
+            EXPECT_TRUE(source.IsEmpty());
+            EXPECT_EQ(source.GetCapacity(), CVarList::kInlineEntries);
+            EXPECT_EQ(source.GetPoolUsed(), 0u);
+            EXPECT_STREQ(source.GetString(0), "");
+
+            // The source's pool is reused now: the target must not read from it.
+            for (const Item& item : refill) {
+                item.AddTo(source);
+            }
+            EXPECT_EQ(Describe(source), Expected(refill));
+            EXPECT_EQ(Describe(target), Expected(c.items));
+            EXPECT_EQ(target.GetPoolUsed(), poolUsed);
+            for (std::size_t i = 0; i < target.GetCount(); ++i) {
+                if (const void* p = PayloadOf(target, i)) {
+                    EXPECT_FALSE(source.IsInPool(p)) << "entry " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(CVarList, ListsInAVectorSurviveItsGrowth)
+{
+    std::vector<CVarList> lists;
+    for (int i = 0; i < 40; ++i) {
+        lists.emplace_back();
+        lists.back() << i << std::to_string(i).c_str() << std::u16string(static_cast<std::size_t>(i), u'v').c_str();
+    }
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(lists[static_cast<std::size_t>(i)].GetCount(), 3u);
+        EXPECT_EQ(lists[static_cast<std::size_t>(i)].GetInt(0), i);
+        EXPECT_EQ(lists[static_cast<std::size_t>(i)].GetString(1), std::to_string(i));
+        EXPECT_EQ(std::u16string(lists[static_cast<std::size_t>(i)].GetWideStr(2)),
+                  std::u16string(static_cast<std::size_t>(i), u'v'));
+    }
+}
+
+TEST(CVarList, SelfMoveKeepsTheList)
+{
+    CVarList list;
+    list.AddIntWithMark(2, 5);
+    list << std::string(90, 'h').c_str() << "pooled";
+    const std::vector<std::string> before = Describe(list);
+    CVarList& same = list;
+    list = std::move(same);
     EXPECT_EQ(Describe(list), before);
 }
 
