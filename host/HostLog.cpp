@@ -1,6 +1,8 @@
-#include "HostLog.h"
+#include "host/HostLog.h"
 
-#include "ListFormat.h"
+#include "host/ListFormat.h"
+
+namespace refhost {
 
 const char* LogKindName(LogKind kind) {
     switch (kind) {
@@ -18,3 +20,5 @@ std::string LogLine::Utf8() const {
 }
 
 std::string LogLine::Format() const { return std::string(LogKindName(kind)) + ": " + Utf8(); }
+
+}  // namespace refhost

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace refhost {
+
 enum class LogKind {
     Trace,
     Echo,
@@ -20,3 +22,5 @@ struct LogLine {
     std::string Utf8() const;       // module texts read in the default code page; host notes as they are
     std::string Format() const;     // "trace: <text>" in UTF-8
 };
+
+}  // namespace refhost

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "GameObject.h"
+#include "host/GameObject.h"
+
+namespace refhost {
 
 // An object tree taken out of a server (a player who logs out) and put back
 // later, possibly on another server, under new ids.
@@ -46,3 +48,5 @@ private:
     std::uint32_t nextNumber_ = 1;
     std::map<std::uint32_t, std::unique_ptr<GameObject>> objects_;
 };
+
+}  // namespace refhost

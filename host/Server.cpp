@@ -1,10 +1,12 @@
-#include "Server.h"
+#include "host/Server.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "ListFormat.h"
-#include "World.h"
+#include "host/ListFormat.h"
+#include "host/World.h"
+
+namespace refhost {
 
 namespace {
 
@@ -627,3 +629,5 @@ void Server::DecodeGameDate(float date, int& year, int& month, int& day) {
 void Server::DecodeGameTime(float time, int& hour, int& minute, int& second) {
     GameCalendar::DecodeTime(time, hour, minute, second);
 }
+
+}  // namespace refhost

@@ -13,16 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "ClassRegistry.h"
-#include "GameCalendar.h"
-#include "HostLog.h"
+#include "host/ClassRegistry.h"
+#include "host/GameCalendar.h"
+#include "host/HostLog.h"
 #include "IKernel.h"
 #include "IModule.h"
-#include "ModuleLoader.h"
-#include "ObjectStore.h"
-#include "ScriptCall.h"
-#include "SiblingStandIns.h"
-#include "Traffic.h"
+#include "host/ModuleLoader.h"
+#include "host/ObjectStore.h"
+#include "host/ScriptCall.h"
+#include "host/SiblingStandIns.h"
+#include "host/Traffic.h"
+
+namespace refhost {
 
 class World;
 
@@ -351,3 +353,5 @@ private:
     std::unique_ptr<ContainerBaseStandIn> containerBase_;
     std::unique_ptr<SysInfoStandIn> sysInfo_;
 };
+
+}  // namespace refhost

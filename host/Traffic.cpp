@@ -1,6 +1,8 @@
-#include "Traffic.h"
+#include "host/Traffic.h"
 
-#include "ListFormat.h"
+#include "host/ListFormat.h"
+
+namespace refhost {
 
 int PlayerMessage::MessageId() const {
     return message.GetCount() > 0 && message.GetType(0) == VARKIND_INT ? message.GetInt(0) : 0;
@@ -54,3 +56,5 @@ std::string FormatTraffic(const TrafficEntry& entry) {
     if (!entry.note.empty()) line += " (" + entry.note + ")";
     return line;
 }
+
+}  // namespace refhost

@@ -9,6 +9,8 @@
 #include "CVarList.h"
 #include "ObjectId.h"
 
+namespace refhost {
+
 // The three ways a player message travels.
 enum PlayerRoute : int {
     kRouteNone = 0,
@@ -74,3 +76,5 @@ struct TrafficEntry {
 //   #7 client Alice@1 [20500, w"Bob", w"<Player .../>"]
 //   #9 sysinfo Alice@1 kind 2 "7920" [w"Nobody"]
 std::string FormatTraffic(const TrafficEntry& entry);
+
+}  // namespace refhost

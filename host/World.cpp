@@ -1,8 +1,10 @@
-#include "World.h"
+#include "host/World.h"
 
 #include <utility>
 
-#include "Server.h"
+#include "host/Server.h"
+
+namespace refhost {
 
 namespace {
 
@@ -304,3 +306,5 @@ bool World::IsRouteRefused(int route) const {
 void World::LogoutAfterDelivery(int messageId, const std::u16string& name) {
     logoutTriggers_.push_back(LogoutTrigger{messageId, name});
 }
+
+}  // namespace refhost

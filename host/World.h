@@ -15,8 +15,10 @@
 
 #include "CVarList.h"
 #include "IKernel.h"
-#include "ObjectStore.h"
-#include "Traffic.h"
+#include "host/ObjectStore.h"
+#include "host/Traffic.h"
+
+namespace refhost {
 
 class Server;
 
@@ -135,3 +137,5 @@ private:
     };
     std::vector<LogoutTrigger> logoutTriggers_;
 };
+
+}  // namespace refhost

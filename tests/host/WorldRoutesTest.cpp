@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "CVarList.h"
-#include "ListFormat.h"
-#include "Server.h"
-#include "World.h"
+#include "host/ListFormat.h"
+#include "host/Server.h"
+#include "host/World.h"
+
+using namespace refhost;
 
 namespace {
 
