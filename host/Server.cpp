@@ -1,10 +1,10 @@
 #include "host/Server.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "host/ListFormat.h"
-#include "host/World.h"
 
 namespace refhost {
 
@@ -33,12 +33,8 @@ const ModuleStart* StartReport::Find(const std::string& name) const {
 
 // ---------------------------------------------------------------- lifetime
 
-Server::Server() : ownWorld_(new World(*this)), world_(ownWorld_.get()), number_(1), objects_(1) {
-    DeclareBuiltInClasses();
-}
-
-Server::Server(World& world, int number)
-    : world_(&world), number_(number), objects_(static_cast<std::uint32_t>(number)) {
+Server::Server(WorldLink& link, int number)
+    : link_(&link), number_(number), objects_(static_cast<std::uint32_t>(number)) {
     DeclareBuiltInClasses();
 }
 
@@ -65,12 +61,16 @@ int Server::DeclareClass(const std::string& name, int objectType) {
 int Server::FindClass(const std::string& name) const { return classes_.Find(name); }
 
 ObjectId Server::CreatePlayer(const std::u16string& name) {
-    if (name.empty() || world_->HasPlayer(name)) return ObjectId();
+    // A known name has a record; checked first, so that no object is made for nothing.
+    if (name.empty() || !link_->PlayerRecord(name).IsNull()) return ObjectId();
     const ObjectId id = CreateChild(ObjectId(), kPlayerClass, name);
     if (id.IsNull()) return id;
     objects_.Find(id)->properties.Set("Name", TypedValue::WideStr(name));
+    if (!link_->RegisterPlayer(name, number_, id)) {
+        objects_.Destroy(id);
+        return ObjectId();
+    }
     players_.emplace_back(name, id);
-    world_->RegisterPlayer(name, *this, id);
     return id;
 }
 
@@ -87,7 +87,7 @@ ObjectId Server::CreateChild(const ObjectId& parent, const std::string& classNam
 
 bool Server::DestroyObject(const ObjectId& id) {
     const std::u16string player = PlayerName(id);
-    if (!player.empty()) return world_->Logout(player);
+    if (!player.empty()) return link_->Logout(player);
     return objects_.Destroy(id);
 }
 
@@ -105,13 +105,13 @@ std::u16string Server::PlayerName(const ObjectId& player) const {
     return std::u16string();
 }
 
-ObjectId Server::RestorePlayer(const std::u16string& name, const SavedObject& saved) {
+ObjectId Server::AdmitPlayer(const std::u16string& name, const SavedObject& saved) {
     const ObjectId id = objects_.Restore(saved, ObjectId());
     if (!id.IsNull()) players_.emplace_back(name, id);
     return id;
 }
 
-bool Server::RemovePlayer(const std::u16string& name, SavedObject* saved) {
+bool Server::DismissPlayer(const std::u16string& name, SavedObject* saved) {
     auto it = std::find_if(players_.begin(), players_.end(),
                            [&name](const auto& entry) { return entry.first == name; });
     if (it == players_.end()) return false;
@@ -358,23 +358,22 @@ ObjectId Server::FindPlayer(const char16_t* name) {
 
 int Server::QueryRemotePlayer(const char16_t* name) {
     if (name == nullptr) return 0;
-    const int server = world_->ServerOf(name);
-    return server != number_ ? server : 0;
+    const int server = link_->ServerOf(name);
+    return server > 0 && server != number_ ? server : 0;
 }
 
 int Server::QueryPlayerRecord(const char16_t* name, IVarList& result) {
     result.Clear();
     if (name == nullptr) return 0;
-    const World::PlayerEntry* player = world_->FindPlayer(name);
-    if (player == nullptr) return 0;
-    result.AddObject(player->record);
+    const ObjectId record = link_->PlayerRecord(name);
+    if (record.IsNull()) return 0;
+    result.AddObject(record);
     return 1;
 }
 
 int Server::CheckPlayerRecord(const char16_t* name, const ObjectId& record) {
-    if (name == nullptr) return 0;
-    const World::PlayerEntry* player = world_->FindPlayer(name);
-    return player != nullptr && player->record == record && !record.IsNull() ? 1 : 0;
+    if (name == nullptr || record.IsNull()) return 0;
+    return link_->PlayerRecord(name) == record ? 1 : 0;
 }
 
 NameValue Server::MakeNameValue(const char16_t* senderName) {
@@ -390,23 +389,20 @@ NameValue Server::MakeNameValue(const char16_t* senderName) {
 bool Server::SendStoredMessage(const char16_t* name, const ObjectId& record,
                                const char16_t* senderName, const NameValue& senderValue,
                                const IVarList& message) {
+    if (CheckPlayerRecord(name, record) <= 0 || senderValue != MakeNameValue(senderName)) {
+        return false;
+    }
     PlayerMessage stored;
     stored.route = kRouteStored;
     stored.fromServer = number_;
     stored.fromName = OrEmpty(senderName);
-    stored.toName = OrEmpty(name);
+    stored.toName = name;
     stored.message = message;
-    if (world_->IsRouteRefused(kRouteStored)) {
-        world_->LogMessage(TrafficKind::Refused, stored, 0, "route refused");
-        return false;
-    }
-    if (CheckPlayerRecord(name, record) <= 0 || senderValue != MakeNameValue(senderName)) {
-        return false;
-    }
-    return world_->Store(std::move(stored));
+    return link_->StoreMessage(std::move(stored));
 }
 
 int Server::SendCustomMessage(const ObjectId& from, const ObjectId& to, const IVarList& message) {
+    if (objects_.Find(to) == nullptr) return 0;
     PlayerMessage local;
     local.route = kRouteLocal;
     local.fromServer = number_;
@@ -416,62 +412,57 @@ int Server::SendCustomMessage(const ObjectId& from, const ObjectId& to, const IV
     local.toServer = number_;
     local.to = to;
     local.message = message;
-    if (world_->IsRouteRefused(kRouteLocal)) {
-        world_->LogMessage(TrafficKind::Refused, local, number_, "route refused");
-        return 0;
-    }
-    if (objects_.Find(to) == nullptr) return 0;
-    world_->Enqueue(std::move(local));
-    return 1;
+    return link_->SendPlayerMessage(std::move(local)) ? 1 : 0;
 }
 
 int Server::SendCustomMessageByName(const char16_t* playerName, const IVarList& message) {
+    if (playerName == nullptr) return 0;
     PlayerMessage remote;
     remote.route = kRouteRemote;
     remote.fromServer = number_;
-    remote.toName = OrEmpty(playerName);
+    remote.toName = playerName;
     remote.message = message;
-    if (world_->IsRouteRefused(kRouteRemote)) {
-        world_->LogMessage(TrafficKind::Refused, remote, 0, "route refused");
-        return 0;
+    return link_->SendPlayerMessage(std::move(remote)) ? 1 : 0;
+}
+
+bool Server::ReceivePlayerMessage(const PlayerMessage& message) {
+    const bool local = message.route == kRouteLocal;
+    const ObjectId target = local ? message.to : PlayerObject(message.toName);
+    if (!Exists(target)) return false;
+    RaiseClassEvent(target, message.message, local ? message.from : ObjectId());
+    return true;
+}
+
+void Server::DeliverStoredMessages(const std::u16string& name) {
+    const ObjectId player = PlayerObject(name);
+    while (!player.IsNull() && PlayerObject(name) == player) {
+        const std::optional<PlayerMessage> stored = link_->NextStoredMessage(name);
+        if (!stored) break;
+        RaiseClassEvent(player, stored->message, ObjectId());
+        link_->AcknowledgeStored(name, stored->messageId);
     }
-    if (playerName == nullptr || !world_->IsOnline(playerName)) return 0;
-    world_->Enqueue(std::move(remote));
-    return 1;
 }
 
 bool Server::SysInfo(const ObjectId& player, int kind, const char* textId, const IVarList& args) {
     const std::u16string name = PlayerName(player);
-    return !name.empty() && world_->DeliverSysInfo(name, kind, textId, args);
+    return !name.empty() && link_->DeliverSysInfo(name, kind, OrEmpty(textId), args);
 }
 
 bool Server::SysInfoByName(const char16_t* playerName, int kind, const char* textId,
                            const IVarList& args) {
-    return playerName != nullptr && world_->IsOnline(playerName) &&
-           world_->DeliverSysInfo(playerName, kind, textId, args);
+    return playerName != nullptr && link_->DeliverSysInfo(playerName, kind, OrEmpty(textId), args);
 }
 
 bool Server::SendToClient(const ObjectId& player, const ObjectId& /*samePlayer*/,
                           const IVarList& message) {
     const std::u16string name = PlayerName(player);
-    return !name.empty() && world_->DeliverToClient(name, message);
+    return !name.empty() && link_->DeliverToClient(name, message);
 }
 
 bool Server::SendToClientByName(const char16_t* playerName, const ObjectId& /*nullId*/,
                                 const IVarList& message) {
-    return playerName != nullptr && world_->IsOnline(playerName) &&
-           world_->DeliverToClient(playerName, message);
+    return playerName != nullptr && link_->DeliverToClient(playerName, message);
 }
-
-const std::vector<CVarList>& Server::ClientInbox(const std::u16string& name) const {
-    return world_->ClientInbox(name);
-}
-
-const std::vector<SysInfoMessage>& Server::SysInfoInbox(const std::u16string& name) const {
-    return world_->SysInfoInbox(name);
-}
-
-std::size_t Server::RunUntilIdle() { return world_->RunUntilIdle(); }
 
 // ---------------------------------------------------------------- modules
 

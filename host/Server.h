@@ -1,7 +1,9 @@
 // One game server of the reference host: its objects, logic classes,
 // registered callbacks, loaded modules and log, behind the kernel interface
-// that every module call receives. A server made on its own has a private
-// world of one server; World::AddServer makes servers that share a world.
+// that every module call receives. The server reaches the rest of its world
+// (players elsewhere, stored messages, clients) only through a WorldLink.
+// A server made on its own has a private world of one server;
+// World::AddServer makes servers that share a world.
 // Single-threaded: drive a server and its world from one thread.
 #pragma once
 
@@ -22,7 +24,9 @@
 #include "host/ObjectStore.h"
 #include "host/ScriptCall.h"
 #include "host/SiblingStandIns.h"
+#include "host/PlayerMessage.h"
 #include "host/Traffic.h"
+#include "host/WorldLink.h"
 
 namespace refhost {
 
@@ -46,12 +50,16 @@ class Server final : public IKernel {
 public:
     // A standalone server (number 1) with its own world.
     Server();
+    // Server number `number` of the world behind `link`.
+    Server(WorldLink& link, int number);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
     int Number() const { return number_; }
-    World& GetWorld() { return *world_; }
+    // The in-process world of this server (that of a standalone server
+    // included); only for servers of a World.
+    World& GetWorld();
     IKernel* Kernel() { return this; }
 
     // Built-in classes every server has: "scene", "player" (with the wide,
@@ -84,6 +92,23 @@ public:
     std::size_t ObjectCount() const { return objects_.Count(); }
     ObjectId PlayerObject(const std::u16string& name) const;  // null when not on this server
     std::u16string PlayerName(const ObjectId& player) const;  // empty when not a player here
+
+    // --- players coming and going, as the world moves them
+    // Login: the player's saved objects come back on this server under new
+    // ids; the player object, or null.
+    ObjectId AdmitPlayer(const std::u16string& name, const SavedObject& saved);
+    // Logout: the player's objects are saved into `saved` (when not null)
+    // and removed; false when the player is not on this server.
+    bool DismissPlayer(const std::u16string& name, SavedObject* saved);
+    // After a login: the player's stored messages from the world, oldest
+    // first, each raised as the event of the player's class and then
+    // acknowledged. Stops when a handler takes the player off this server.
+    void DeliverStoredMessages(const std::u16string& name);
+    // A player message from the world arriving here: raised as the event of
+    // the target's class, self = the target (route 1: message.to; routes 2
+    // and 3: the player named message.toName), sender = the sending object
+    // for route 1 and null otherwise. False when the target is not here.
+    bool ReceivePlayerMessage(const PlayerMessage& message);
 
     // Properties outside any class declaration. AddProperty adds one with
     // its type's empty value. Put* set a property, adding it with the
@@ -280,13 +305,7 @@ public:
     void DecodeGameTime(float time, int& hour, int& minute, int& second) override;
 
 private:
-    friend class World;
-    Server(World& world, int number);
     void DeclareBuiltInClasses();
-
-    // Players as the world moves them.
-    ObjectId RestorePlayer(const std::u16string& name, const SavedObject& saved);
-    bool RemovePlayer(const std::u16string& name, SavedObject* saved);
 
     void AddLogLine(LogKind kind, const char* text);
     // Registers a loaded library's modules; notes and refuses a null library
@@ -330,8 +349,8 @@ private:
         enum class State { Registered, InitFailed, Started, Shut } state = State::Registered;
     };
 
-    std::unique_ptr<World> ownWorld_;  // standalone servers only
-    World* world_;
+    std::unique_ptr<WorldLink> ownWorld_;  // standalone servers only
+    WorldLink* link_;
     int number_;
     ObjectStore objects_;
     ClassRegistry classes_;

@@ -4,10 +4,6 @@
 
 namespace refhost {
 
-int PlayerMessage::MessageId() const {
-    return message.GetCount() > 0 && message.GetType(0) == VARKIND_INT ? message.GetInt(0) : 0;
-}
-
 const char* TrafficKindName(TrafficKind kind) {
     switch (kind) {
         case TrafficKind::Sent: return "sent";

@@ -1,5 +1,5 @@
-// What crosses between players and clients in a world: the traffic log, the
-// queued player messages and the client inboxes.
+// What crosses between players and clients in a world: the traffic log and
+// the client inboxes.
 #pragma once
 
 #include <cstdint>
@@ -8,32 +8,9 @@
 
 #include "CVarList.h"
 #include "ObjectId.h"
+#include "host/PlayerMessage.h"
 
 namespace refhost {
-
-// The three ways a player message travels.
-enum PlayerRoute : int {
-    kRouteNone = 0,
-    kRouteLocal = 1,   // the target is a player of the sender's server
-    kRouteRemote = 2,  // the target is online on another server, sent by name
-    kRouteStored = 3,  // the target is offline: kept with the player record
-};
-
-// A player message waiting in the world's queue (or, for route 3, in the
-// target's mailbox until login).
-struct PlayerMessage {
-    std::uint64_t sequence = 0;  // order of sending, world-wide
-    int route = kRouteNone;
-    int fromServer = 0;
-    ObjectId from;               // the sending object on fromServer
-    std::u16string fromName;     // the sender's player name; empty when not a player
-    std::u16string toName;       // the target's player name
-    int toServer = 0;            // route 1: the target's server
-    ObjectId to;                 // route 1: the target object
-    CVarList message;            // deep copy; element 0 is the message id
-
-    int MessageId() const;       // element 0, or 0 when it is not an int
-};
 
 // A system-information text shown to a player.
 struct SysInfoMessage {

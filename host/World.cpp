@@ -70,11 +70,11 @@ std::vector<std::u16string> World::PlayerNames() const {
     return names;
 }
 
-bool World::RegisterPlayer(const std::u16string& name, Server& server, const ObjectId& object) {
-    if (name.empty() || HasPlayer(name)) return false;
+bool World::RegisterPlayer(const std::u16string& name, int server, const ObjectId& object) {
+    if (name.empty() || HasPlayer(name) || GetServer(server) == nullptr) return false;
     PlayerEntry player;
     player.name = name;
-    player.server = server.Number();
+    player.server = server;
     player.object = object;
     // Player records live outside every server: ident 0, numbered from 1.
     player.record = ObjectId(0, static_cast<std::uint32_t>(players_.size()) + 1);
@@ -88,7 +88,7 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     if (player == nullptr || player->server != 0 || GetServer(server.Number()) != &server) {
         return ObjectId();
     }
-    const ObjectId id = server.RestorePlayer(name, player->saved);
+    const ObjectId id = server.AdmitPlayer(name, player->saved);
     if (id.IsNull()) return id;
     player->server = server.Number();
     player->object = id;
@@ -98,20 +98,13 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     entry.toName = name;
     entry.toServer = server.Number();
     LogTraffic(std::move(entry));
-    // Stored messages are raised in the order they were stored, each taken
-    // from the mailbox as it is raised: a handler may log the player out
-    // again, and what is left then waits ahead of what is stored meanwhile.
-    while (player->server != 0 && !player->mailbox.empty()) {
-        const PlayerMessage message = std::move(player->mailbox.front());
-        player->mailbox.erase(player->mailbox.begin());
-        RaiseOnPlayer(*player, message);
-    }
+    server.DeliverStoredMessages(name);
     return id;
 }
 
-void World::MarkOffline(PlayerEntry& player, bool keepObjects) {
+void World::MarkOffline(PlayerEntry& player) {
     Server* server = GetServer(player.server);
-    if (server != nullptr) server->RemovePlayer(player.name, keepObjects ? &player.saved : nullptr);
+    if (server != nullptr) server->DismissPlayer(player.name, &player.saved);
     TrafficEntry entry;
     entry.kind = TrafficKind::Logout;
     entry.toName = player.name;
@@ -124,7 +117,7 @@ void World::MarkOffline(PlayerEntry& player, bool keepObjects) {
 bool World::Logout(const std::u16string& name) {
     PlayerEntry* player = EditPlayer(name);
     if (player == nullptr || player->server == 0) return false;
-    MarkOffline(*player, true);
+    MarkOffline(*player);
     return true;
 }
 
@@ -135,14 +128,36 @@ ObjectId World::MovePlayer(const std::u16string& name, Server& server) {
 
 // ---------------------------------------------------------------- messages
 
-void World::Enqueue(PlayerMessage message) {
+void World::Stamp(PlayerMessage& message) {
     message.sequence = nextSequence_++;
+    if (message.messageId.empty()) message.messageId = std::to_string(message.sequence);
+}
+
+void World::Enqueue(PlayerMessage message) {
+    Stamp(message);
     const int toServer = message.route == kRouteLocal ? message.toServer : ServerOf(message.toName);
     LogMessage(TrafficKind::Sent, message, toServer);
     queue_.push_back(std::move(message));
 }
 
-bool World::Store(PlayerMessage message) {
+bool World::SendPlayerMessage(PlayerMessage message) {
+    if (message.route != kRouteLocal && message.route != kRouteRemote) return false;
+    if (IsRouteRefused(message.route)) {
+        LogMessage(TrafficKind::Refused, message, message.route == kRouteLocal ? message.toServer : 0,
+                   "route refused");
+        return false;
+    }
+    if (message.route == kRouteRemote && !IsOnline(message.toName)) return false;
+    Enqueue(std::move(message));
+    return true;
+}
+
+bool World::StoreMessage(PlayerMessage message) {
+    message.route = kRouteStored;
+    if (IsRouteRefused(kRouteStored)) {
+        LogMessage(TrafficKind::Refused, message, 0, "route refused");
+        return false;
+    }
     PlayerEntry* player = EditPlayer(message.toName);
     if (player == nullptr) return false;
     if (player->server != 0) {
@@ -150,24 +165,28 @@ bool World::Store(PlayerMessage message) {
         Enqueue(std::move(message));
         return true;
     }
-    message.sequence = nextSequence_++;
+    Stamp(message);
     LogMessage(TrafficKind::Stored, message, 0);
-    player->mailbox.push_back(std::move(message));
+    player->mailbox.Put(std::move(message));
     return true;
+}
+
+std::optional<PlayerMessage> World::NextStoredMessage(const std::u16string& name) {
+    PlayerEntry* player = EditPlayer(name);
+    if (player == nullptr) return std::nullopt;
+    std::optional<PlayerMessage> message = player->mailbox.Take();
+    if (message) LogMessage(TrafficKind::Delivered, *message, player->server);
+    return message;
+}
+
+bool World::AcknowledgeStored(const std::u16string& name, const std::string& messageId) {
+    PlayerEntry* player = EditPlayer(name);
+    return player != nullptr && player->mailbox.Acknowledge(messageId);
 }
 
 std::size_t World::StoredCount(const std::u16string& name) const {
     const PlayerEntry* player = FindPlayer(name);
-    return player != nullptr ? player->mailbox.size() : 0;
-}
-
-void World::RaiseOnPlayer(PlayerEntry& player, const PlayerMessage& message) {
-    Server* server = GetServer(player.server);
-    if (server == nullptr) return;
-    LogMessage(TrafficKind::Delivered, message, player.server);
-    const ObjectId sender = message.route == kRouteLocal ? message.from : ObjectId();
-    const ObjectId target = player.object;
-    server->RaiseClassEvent(target, message.message, sender);
+    return player != nullptr ? player->mailbox.Size() : 0;
 }
 
 void World::Deliver(PlayerMessage message) {
@@ -178,7 +197,7 @@ void World::Deliver(PlayerMessage message) {
             return;
         }
         LogMessage(TrafficKind::Delivered, message, message.toServer);
-        server->RaiseClassEvent(message.to, message.message, message.from);
+        server->ReceivePlayerMessage(message);
         return;
     }
     PlayerEntry* player = EditPlayer(message.toName);
@@ -189,23 +208,24 @@ void World::Deliver(PlayerMessage message) {
     if (player->server == 0) {
         if (message.route == kRouteStored) {
             LogMessage(TrafficKind::Stored, message, 0, "target logged out; kept for login");
-            player->mailbox.push_back(std::move(message));
+            player->mailbox.Put(std::move(message));
         } else {
             LogMessage(TrafficKind::Dropped, message, 0, "target offline");
         }
         return;
     }
-    RaiseOnPlayer(*player, message);
+    LogMessage(TrafficKind::Delivered, message, player->server);
+    GetServer(player->server)->ReceivePlayerMessage(message);
 }
 
 bool World::Step() {
     if (queue_.empty()) return false;
     PlayerMessage message = std::move(queue_.front());
     queue_.pop_front();
-    const int id = message.MessageId();
+    const int number = message.Number();
     Deliver(std::move(message));
     for (std::size_t i = 0; i < logoutTriggers_.size(); ++i) {
-        if (logoutTriggers_[i].messageId != id) continue;
+        if (logoutTriggers_[i].messageNumber != number) continue;
         const std::u16string name = logoutTriggers_[i].name;
         logoutTriggers_.erase(logoutTriggers_.begin() + static_cast<std::ptrdiff_t>(i));
         Logout(name);
@@ -223,6 +243,7 @@ std::size_t World::RunUntilIdle(std::size_t maxDeliveries) {
 // ---------------------------------------------------------------- clients
 
 bool World::DeliverToClient(const std::u16string& name, const IVarList& message) {
+    if (!IsOnline(name)) return false;
     clients_[name].messages.emplace_back(message);
     TrafficEntry entry;
     entry.kind = TrafficKind::ClientMessage;
@@ -233,11 +254,12 @@ bool World::DeliverToClient(const std::u16string& name, const IVarList& message)
     return true;
 }
 
-bool World::DeliverSysInfo(const std::u16string& name, int kind, const char* textId,
+bool World::DeliverSysInfo(const std::u16string& name, int kind, const std::string& textId,
                            const IVarList& args) {
+    if (!IsOnline(name)) return false;
     SysInfoMessage info;
     info.kind = kind;
-    info.textId = textId != nullptr ? textId : "";
+    info.textId = textId;
     info.args = args;
     TrafficEntry entry;
     entry.kind = TrafficKind::SystemInfo;
@@ -303,8 +325,8 @@ bool World::IsRouteRefused(int route) const {
     return route >= kRouteLocal && route <= kRouteStored && refused_[route];
 }
 
-void World::LogoutAfterDelivery(int messageId, const std::u16string& name) {
-    logoutTriggers_.push_back(LogoutTrigger{messageId, name});
+void World::LogoutAfterDelivery(int messageNumber, const std::u16string& name) {
+    logoutTriggers_.push_back(LogoutTrigger{messageNumber, name});
 }
 
 }  // namespace refhost

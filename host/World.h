@@ -1,6 +1,8 @@
-// A game world: several servers, the player roster, the queue of player
-// messages, the client inboxes and the traffic log. Single-threaded: the
-// world and its servers are driven from one thread.
+// A game world in one process: several servers, the player roster, the queue
+// of player messages, the stored messages of offline players, the client
+// inboxes, the traffic log and fault injection. Its servers reach it only
+// through WorldLink; the rest is for the program or test that drives it.
+// Single-threaded: the world and its servers are driven from one thread.
 #pragma once
 
 #include <cstddef>
@@ -9,22 +11,29 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "CVarList.h"
 #include "IKernel.h"
+#include "host/Mailbox.h"
 #include "host/ObjectStore.h"
+#include "host/PlayerMessage.h"
 #include "host/Traffic.h"
+#include "host/WorldLink.h"
 
 namespace refhost {
 
 class Server;
 
-class World {
+class World final : public WorldLink {
 public:
     World();
+    // The private world of a standalone server: `soleServer`, made elsewhere
+    // and not owned, is its server 1. Server's default constructor makes it.
+    explicit World(Server& soleServer);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -38,9 +47,9 @@ public:
     // once known, the name stays taken and the player keeps a record.
     bool HasPlayer(const std::u16string& name) const;
     bool IsOnline(const std::u16string& name) const;
-    int ServerOf(const std::u16string& name) const;          // 0 when offline or unknown
-    ObjectId PlayerObject(const std::u16string& name) const; // null when offline or unknown
-    ObjectId PlayerRecord(const std::u16string& name) const; // null when unknown
+    int ServerOf(const std::u16string& name) const override;          // 0 when offline or unknown
+    ObjectId PlayerObject(const std::u16string& name) const;          // null when offline or unknown
+    ObjectId PlayerRecord(const std::u16string& name) const override; // null when unknown
     std::vector<std::u16string> PlayerNames() const;         // in order of creation
 
     // Logs an offline player in on a server: the player's saved objects come
@@ -49,7 +58,7 @@ public:
     // unknown, already online or the server is not of this world.
     ObjectId Login(const std::u16string& name, Server& server);
     // Saves and removes an online player's objects; false when not online.
-    bool Logout(const std::u16string& name);
+    bool Logout(const std::u16string& name) override;
     // Logout, then Login on the other server; the new object, or null.
     ObjectId MovePlayer(const std::u16string& name, Server& server);
 
@@ -80,39 +89,42 @@ public:
     // false) on every server and nothing is sent.
     void RefuseRoute(int route, bool refuse);
     bool IsRouteRefused(int route) const;
-    // Right after the next delivery of a message whose id is messageId, the
-    // named player logs out (a player leaving between request and answer).
-    void LogoutAfterDelivery(int messageId, const std::u16string& name);
+    // Right after the next delivery of a message whose number (element 0)
+    // is messageNumber, the named player logs out (a player leaving between
+    // request and answer).
+    void LogoutAfterDelivery(int messageNumber, const std::u16string& name);
 
-    // --- used by the servers' kernels
+    // ===== WorldLink: what the servers' kernels use
+    // ServerOf, PlayerRecord and Logout above are also WorldLink operations.
+    bool RegisterPlayer(const std::u16string& name, int server, const ObjectId& object) override;
+    bool SendPlayerMessage(PlayerMessage message) override;
+    bool StoreMessage(PlayerMessage message) override;
+    std::optional<PlayerMessage> NextStoredMessage(const std::u16string& name) override;
+    bool AcknowledgeStored(const std::u16string& name, const std::string& messageId) override;
+    bool DeliverToClient(const std::u16string& name, const IVarList& message) override;
+    bool DeliverSysInfo(const std::u16string& name, int kind, const std::string& textId,
+                        const IVarList& args) override;
+
+private:
     struct PlayerEntry {
         std::u16string name;
         int server = 0;        // 0 while offline
         ObjectId object;       // while online
         ObjectId record;       // the player record, fixed for life
         SavedObject saved;     // while offline
-        std::vector<PlayerMessage> mailbox;  // stored messages awaiting login
+        Mailbox mailbox;       // stored messages awaiting login
     };
+
     const PlayerEntry* FindPlayer(const std::u16string& name) const;
-    bool RegisterPlayer(const std::u16string& name, Server& server, const ObjectId& object);
+    PlayerEntry* EditPlayer(const std::u16string& name);
+    // Gives the message its place in the sending order (and, when new, its id).
+    void Stamp(PlayerMessage& message);
     void Enqueue(PlayerMessage message);
-    bool Store(PlayerMessage message);  // route 3: mailbox or, when online, the queue
-    bool DeliverToClient(const std::u16string& name, const IVarList& message);
-    bool DeliverSysInfo(const std::u16string& name, int kind, const char* textId,
-                        const IVarList& args);
+    void Deliver(PlayerMessage message);
+    void MarkOffline(PlayerEntry& player);
     void LogTraffic(TrafficEntry entry);
     void LogMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
                     const std::string& note = std::string());
-
-private:
-    friend class Server;
-    // A standalone server's private world.
-    explicit World(Server& soleServer);
-
-    PlayerEntry* EditPlayer(const std::u16string& name);
-    void Deliver(PlayerMessage message);
-    void RaiseOnPlayer(PlayerEntry& player, const PlayerMessage& message);
-    void MarkOffline(PlayerEntry& player, bool keepObjects);
 
     std::vector<Server*> servers_;
     std::vector<std::unique_ptr<Server>> ownedServers_;
@@ -132,7 +144,7 @@ private:
 
     bool refused_[4] = {false, false, false, false};
     struct LogoutTrigger {
-        int messageId;
+        int messageNumber;
         std::u16string name;
     };
     std::vector<LogoutTrigger> logoutTriggers_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -296,6 +297,47 @@ TEST_F(WorldRoutes, StoredMessagesKeepTheirOrderWhenALoginIsCutShort) {
     for (const Arrival& a : g_arrivals) lists.push_back(a.list);
     EXPECT_EQ(lists, (std::vector<std::string>{"[503, w\"Alice\"]", "[503, w\"meanwhile\"]"}));
     EXPECT_EQ(world.StoredCount(u"Dave"), 0u);
+}
+
+// Logs the player out and straight back in, on the server it arrived on.
+constexpr int kRelogin = 505;
+int OnRelogin(IKernel* k, const ObjectId& self, const ObjectId&, const IVarList&) {
+    Server& server = *static_cast<Server*>(k);
+    const std::u16string name = NameOf(k, self);
+    g_arrivals.push_back(Arrival{server.Number(), self, ObjectId(), "relogin"});
+    server.GetWorld().Logout(name);
+    server.GetWorld().Login(name, server);
+    return 1;
+}
+
+TEST_F(WorldRoutes, LoginInsideALoginHandlerRaisesEachStoredMessageOnce) {
+    ASSERT_TRUE(s2.AddClassEventCallback("player", kRelogin, OnRelogin, 3));
+    ASSERT_TRUE(SendToName(&s1, alice, u"Dave", Message(kRelogin, u"Alice")));
+    ASSERT_TRUE(SendToName(&s1, alice, u"Dave", Message(kNote, u"Alice")));
+    ASSERT_FALSE(world.Login(u"Dave", s2).IsNull());
+    std::vector<std::string> lists;
+    for (const Arrival& a : g_arrivals) lists.push_back(a.list);
+    EXPECT_EQ(lists, (std::vector<std::string>{"relogin", "[503, w\"Alice\"]"}));
+    EXPECT_EQ(world.StoredCount(u"Dave"), 0u);
+    EXPECT_TRUE(world.IsOnline(u"Dave"));
+}
+
+TEST_F(WorldRoutes, EveryMessageTheWorldTakesHasItsOwnId) {
+    ASSERT_EQ(s1.SendCustomMessage(alice, carol, Message(kNote, u"local")), 1);
+    ASSERT_EQ(s1.SendCustomMessageByName(u"Bob", Message(kNote, u"by name")), 1);
+    ASSERT_TRUE(SendToName(&s1, alice, u"Dave", Message(kNote, u"stored")));
+    ASSERT_TRUE(s1.SendStoredMessage(u"Bob", world.PlayerRecord(u"Bob"), u"Alice", s1.MakeNameValue(u"Alice"),
+                                     Message(kNote, u"stored, online")));
+    std::vector<std::string> ids;
+    for (const PlayerMessage& m : world.Queue()) ids.push_back(m.messageId);
+    const std::optional<PlayerMessage> stored = world.NextStoredMessage(u"Dave");
+    ASSERT_TRUE(stored.has_value());
+    ids.push_back(stored->messageId);
+    ASSERT_EQ(ids.size(), 4u);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_FALSE(ids[i].empty());
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(ids[i], ids[j]);
+    }
 }
 
 TEST_F(WorldRoutes, MovedPlayerKeepsObjectsUnderNewIds) {
