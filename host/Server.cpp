@@ -171,183 +171,103 @@ bool Server::AddRecord(const ObjectId& id, const RecordShape& shape) {
 // ---------------------------------------------------------------- callbacks
 
 bool Server::AddScriptFunction(const char* name, ScriptFunction function) {
-    if (name == nullptr || *name == '\0' || function == nullptr || HasScriptFunction(name)) {
-        return false;
-    }
-    scriptFunctions_.push_back(ScriptEntry{name, function});
-    return true;
+    return callbacks_.AddScript(name, function);
 }
 
-bool Server::HasScriptFunction(const std::string& name) const {
-    return std::any_of(scriptFunctions_.begin(), scriptFunctions_.end(),
-                       [&name](const ScriptEntry& e) { return e.name == name; });
-}
+bool Server::HasScriptFunction(const std::string& name) const { return callbacks_.HasScript(name); }
 
 bool Server::AddClassEventCallback(const char* className, int eventId, MessageHandler handler,
                                    int flags) {
-    if (className == nullptr || *className == '\0' || handler == nullptr) return false;
-    for (const ClassEventCallback& c : classEventCallbacks_) {
-        if (c.className == className && c.eventId == eventId && c.handler == handler) return false;
-    }
-    classEventCallbacks_.push_back(ClassEventCallback{className, eventId, handler, flags});
-    return true;
+    return callbacks_.AddClassEvent(className, eventId, handler, flags);
 }
 
 bool Server::AddCustomMsgCallback(int messageId, MessageHandler handler, int flags) {
-    if (handler == nullptr) return false;
-    for (const CustomMsgCallback& c : customMsgCallbacks_) {
-        if (c.messageId == messageId && c.handler == handler) return false;
-    }
-    customMsgCallbacks_.push_back(CustomMsgCallback{messageId, handler, flags});
-    return true;
+    return callbacks_.AddCustomMsg(messageId, handler, flags);
 }
 
 std::size_t Server::CustomMsgHandlerCount(int messageId) const {
-    return static_cast<std::size_t>(
-        std::count_if(customMsgCallbacks_.begin(), customMsgCallbacks_.end(),
-                      [messageId](const CustomMsgCallback& c) { return c.messageId == messageId; }));
+    return callbacks_.CustomMsgHandlerCount(messageId);
 }
 
 std::size_t Server::ClassEventHandlerCount(const std::string& className, int eventId) const {
-    return static_cast<std::size_t>(std::count_if(
-        classEventCallbacks_.begin(), classEventCallbacks_.end(),
-        [&](const ClassEventCallback& c) { return c.className == className && c.eventId == eventId; }));
-}
-
-int Server::RunHandlers(const std::vector<MessageHandler>& handlers, const ObjectId& self,
-                        const ObjectId& sender, const IVarList& args) {
-    // Copies: a handler may destroy objects or register more callbacks.
-    const ObjectId selfCopy = self;
-    const ObjectId senderCopy = sender;
-    const CVarList argsCopy(args);
-    for (MessageHandler handler : handlers) handler(this, selfCopy, senderCopy, argsCopy);
-    return static_cast<int>(handlers.size());
+    return callbacks_.ClassEventHandlerCount(className, eventId);
 }
 
 int Server::RaiseCustomMessage(const ObjectId& player, const IVarList& message) {
     if (objects_.Find(player) == nullptr || message.GetCount() == 0) return 0;
-    const int id = ListId(message);
-    std::vector<MessageHandler> handlers;
-    for (const CustomMsgCallback& c : customMsgCallbacks_) {
-        if (c.messageId == id) handlers.push_back(c.handler);
-    }
-    return RunHandlers(handlers, player, player, message);
+    return callbacks_.RaiseCustomMessage(*this, ListId(message), player, player, message);
 }
 
 int Server::RaiseClassEvent(const ObjectId& object, const IVarList& args, const ObjectId& sender) {
     const GameObject* target = objects_.Find(object);
     if (target == nullptr || args.GetCount() == 0) return 0;
-    const int id = ListId(args);
-    std::vector<MessageHandler> handlers;
-    for (const ClassEventCallback& c : classEventCallbacks_) {
-        if (c.eventId == id && c.className == target->className) handlers.push_back(c.handler);
-    }
-    return RunHandlers(handlers, object, sender, args);
+    return callbacks_.RaiseClassEvent(*this, target->className, ListId(args), object, sender, args);
 }
 
 ScriptResult Server::RunScript(const std::string& name, const IVarList& args) {
-    ScriptResult result;
-    auto it = std::find_if(scriptFunctions_.begin(), scriptFunctions_.end(),
-                           [&name](const ScriptEntry& e) { return e.name == name; });
-    if (it == scriptFunctions_.end()) return result;
-    const ScriptFunction function = it->function;
-    result.found = true;
-    ScriptCall call(this, args);
-    activeCalls_.push_back(&call);
-    result.returnValue = function(&call);
-    activeCalls_.pop_back();
-    result.errors = call.Errors();
-    return result;
-}
-
-ScriptCall* Server::ActiveCall(ScriptContext* context) const {
-    for (ScriptCall* call : activeCalls_) {
-        if (static_cast<ScriptContext*>(call) == context) return call;
-    }
-    return nullptr;
+    return callbacks_.RunScript(*this, name, args);
 }
 
 void Server::RaiseScriptError(ScriptContext* context, const char* text) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     if (call == nullptr) {
         Note("RaiseScriptError outside a running script call");
         return;
     }
     call->RaiseError(text);
-    AddLogLine(LogKind::ScriptError, OrEmpty(text));
+    log_.Add(LogKind::ScriptError, text);
 }
 
 int Server::GetScriptArgCount(ScriptContext* context) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     return call != nullptr ? call->ArgCount() : 0;
 }
 
 bool Server::IsScriptArgString(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     return call != nullptr && call->ArgKind(index) == VARKIND_STRING;
 }
 
 bool Server::IsScriptArgWideStr(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     return call != nullptr && call->ArgKind(index) == VARKIND_WIDESTR;
 }
 
 bool Server::IsScriptArgObject(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     return call != nullptr && call->ArgKind(index) == VARKIND_OBJECT;
 }
 
 const char* Server::GetScriptArgString(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     if (call == nullptr || call->ArgKind(index) != VARKIND_STRING) return "";
     return OrEmpty(call->Arguments().GetString(static_cast<std::size_t>(index - 1)));
 }
 
 const char16_t* Server::GetScriptArgWideStr(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     if (call == nullptr || call->ArgKind(index) != VARKIND_WIDESTR) return u"";
     return OrEmpty(call->Arguments().GetWideStr(static_cast<std::size_t>(index - 1)));
 }
 
 ObjectId Server::GetScriptArgObject(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     if (call == nullptr || call->ArgKind(index) != VARKIND_OBJECT) return ObjectId();
     return call->Arguments().GetObject(static_cast<std::size_t>(index - 1));
 }
 
 // ---------------------------------------------------------------- log
 
-void Server::AddLogLine(LogKind kind, const char* text) {
-    log_.push_back(LogLine{kind, OrEmpty(text)});
-    if (logObserver_) logObserver_(log_.back());
-}
-
-void Server::Echo(const char* text) { AddLogLine(LogKind::Echo, text); }
-void Server::Trace(const char* text) { AddLogLine(LogKind::Trace, text); }
-void Server::Note(const std::string& text) { AddLogLine(LogKind::Host, text.c_str()); }
+void Server::Echo(const char* text) { log_.Add(LogKind::Echo, text); }
+void Server::Trace(const char* text) { log_.Add(LogKind::Trace, text); }
+void Server::Note(const std::string& text) { log_.Add(LogKind::Host, text.c_str()); }
 
 void Server::SetLogObserver(std::function<void(const LogLine&)> observer) {
-    logObserver_ = std::move(observer);
-}
-
-std::vector<std::string> Server::Lines(LogKind kind) const {
-    std::vector<std::string> lines;
-    for (const LogLine& line : log_) {
-        if (line.kind == kind) lines.push_back(line.text);
-    }
-    return lines;
-}
-
-std::vector<std::string> Server::LinesUtf8(LogKind kind) const {
-    std::vector<std::string> lines;
-    for (const LogLine& line : log_) {
-        if (line.kind == kind) lines.push_back(line.Utf8());
-    }
-    return lines;
+    log_.SetObserver(std::move(observer));
 }
 
 void Server::PrintLog(std::ostream& out) const {
-    for (const LogLine& line : log_) out << "server " << number_ << " " << line.Format() << "\n";
+    for (const LogLine& line : log_.Lines()) out << "server " << number_ << " " << line.Format() << "\n";
 }
 
 // ---------------------------------------------------------------- players and messages
@@ -551,11 +471,11 @@ StartReport Server::StartModules() {
     std::vector<std::size_t> started;  // indexes into modules_ of this round
     for (std::size_t i = 0; i < modules_.size(); ++i) {
         if (modules_[i].state != ModuleEntry::State::Registered) continue;
-        const std::size_t firstLine = log_.size();
+        const std::size_t firstLine = log_.Lines().size();
         ModuleStart start;
         start.name = modules_[i].name;
         start.init = modules_[i].module->Init(this);
-        start.initLines.assign(log_.begin() + static_cast<std::ptrdiff_t>(firstLine), log_.end());
+        start.initLines.assign(log_.Lines().begin() + static_cast<std::ptrdiff_t>(firstLine), log_.Lines().end());
         if (start.init) {
             modules_[i].state = ModuleEntry::State::Started;
             started.push_back(i);
@@ -583,23 +503,10 @@ void Server::ShutModules() {
         }
     }
     // No call may reach a library's code once it is closed.
-    auto inLibrary = [this](const void* address) {
+    callbacks_.DropCode([this](const void* code) {
         return std::any_of(libraries_.begin(), libraries_.end(),
-                           [address](const auto& library) { return library->Contains(address); });
-    };
-    auto address = [](auto function) { return reinterpret_cast<const void*>(function); };
-    customMsgCallbacks_.erase(
-        std::remove_if(customMsgCallbacks_.begin(), customMsgCallbacks_.end(),
-                       [&](const CustomMsgCallback& c) { return inLibrary(address(c.handler)); }),
-        customMsgCallbacks_.end());
-    classEventCallbacks_.erase(
-        std::remove_if(classEventCallbacks_.begin(), classEventCallbacks_.end(),
-                       [&](const ClassEventCallback& c) { return inLibrary(address(c.handler)); }),
-        classEventCallbacks_.end());
-    scriptFunctions_.erase(
-        std::remove_if(scriptFunctions_.begin(), scriptFunctions_.end(),
-                       [&](const ScriptEntry& e) { return inLibrary(address(e.function)); }),
-        scriptFunctions_.end());
+                           [code](const auto& library) { return library->Contains(code); });
+    });
     modules_.clear();
     while (!libraries_.empty()) libraries_.pop_back();  // closed in reverse load order
     itemBase_.reset();

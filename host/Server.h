@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/CallbackRegistry.h"
 #include "host/ClassRegistry.h"
 #include "host/GameCalendar.h"
 #include "host/HostLog.h"
@@ -145,12 +146,12 @@ public:
     std::size_t RunUntilIdle();
 
     // --- log
-    const std::vector<LogLine>& Log() const { return log_; }
-    std::vector<std::string> Lines(LogKind kind) const;      // raw bytes
-    std::vector<std::string> LinesUtf8(LogKind kind) const;  // for printing
+    const std::vector<LogLine>& Log() const { return log_.Lines(); }
+    std::vector<std::string> Lines(LogKind kind) const { return log_.Texts(kind); }          // raw bytes
+    std::vector<std::string> LinesUtf8(LogKind kind) const { return log_.TextsUtf8(kind); }  // for printing
     std::vector<std::string> TraceLines() const { return Lines(LogKind::Trace); }
     std::vector<std::string> EchoLines() const { return Lines(LogKind::Echo); }
-    void ClearLog() { log_.clear(); }
+    void ClearLog() { log_.Clear(); }
     void PrintLog(std::ostream& out) const;  // one LogLine::Format line each
     void Note(const std::string& text);      // a host line
     void SetLogObserver(std::function<void(const LogLine&)> observer);
@@ -307,7 +308,6 @@ public:
 private:
     void DeclareBuiltInClasses();
 
-    void AddLogLine(LogKind kind, const char* text);
     // Registers a loaded library's modules; notes and refuses a null library
     // or one whose module names are taken (the library is then closed).
     bool AdoptLibrary(std::unique_ptr<ModuleLibrary> library, std::string& error);
@@ -321,26 +321,7 @@ private:
                  const TypedValue& value);
     bool DeclareProperty(int classId, const char* name, int type, const char* extra,
                          bool isPublic, bool isPrivate, int saveKind, const char* description);
-    ScriptCall* ActiveCall(ScriptContext* context) const;
     bool ListNames(const ObjectId& object, IVarList& names, int which);
-    int RunHandlers(const std::vector<MessageHandler>& handlers, const ObjectId& self,
-                    const ObjectId& sender, const IVarList& args);
-
-    struct CustomMsgCallback {
-        int messageId;
-        MessageHandler handler;
-        int flags;
-    };
-    struct ClassEventCallback {
-        std::string className;
-        int eventId;
-        MessageHandler handler;
-        int flags;
-    };
-    struct ScriptEntry {
-        std::string name;
-        ScriptFunction function;
-    };
     struct ModuleEntry {
         std::string name;
         IModule* module = nullptr;
@@ -356,13 +337,8 @@ private:
     ClassRegistry classes_;
     GameCalendar calendar_;
     std::string resourcePath_;
-    std::vector<LogLine> log_;
-    std::function<void(const LogLine&)> logObserver_;
-
-    std::vector<CustomMsgCallback> customMsgCallbacks_;
-    std::vector<ClassEventCallback> classEventCallbacks_;
-    std::vector<ScriptEntry> scriptFunctions_;
-    std::vector<ScriptCall*> activeCalls_;
+    ServerLog log_;
+    CallbackRegistry callbacks_;
 
     std::vector<std::pair<std::u16string, ObjectId>> players_;  // online here, by name
 
