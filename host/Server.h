@@ -21,6 +21,7 @@
 #include "host/HostLog.h"
 #include "IKernel.h"
 #include "IModule.h"
+#include "host/ModuleHost.h"
 #include "host/ModuleLoader.h"
 #include "host/ObjectStore.h"
 #include "host/ScriptCall.h"
@@ -32,20 +33,6 @@
 namespace refhost {
 
 class World;
-
-// Outcome of one module's start.
-struct ModuleStart {
-    std::string name;
-    bool init = false;        // Init returned true
-    bool afterInit = false;   // AfterInit ran and returned true (only after a good Init)
-    std::vector<LogLine> initLines;  // what the module wrote while in Init
-};
-
-struct StartReport {
-    std::vector<ModuleStart> modules;  // in registration order
-    bool AllStarted() const;
-    const ModuleStart* Find(const std::string& name) const;
-};
 
 class Server final : public IKernel {
 public:
@@ -160,33 +147,37 @@ public:
     void SetResourcePath(const std::string& path) { resourcePath_ = path; }
     GameCalendar& Calendar() { return calendar_; }
 
-    // --- logic modules
+    // --- logic modules (ModuleHost)
     // Registers a module by name (not owned / owned); false when the name is
     // empty or taken or the module is null.
-    bool AddModule(const std::string& name, IModule* module);
-    bool AddModule(const std::string& name, std::unique_ptr<IModule> module);
+    bool AddModule(const std::string& name, IModule* module) { return modules_.Add(name, module); }
+    bool AddModule(const std::string& name, std::unique_ptr<IModule> module) {
+        return modules_.Add(name, std::move(module));
+    }
     // Registers the sibling stand-ins chosen by `which` under their module
     // names; the ones already installed are kept.
-    void InstallStandIns(unsigned which = kAllStandIns);
+    void InstallStandIns(unsigned which = kAllStandIns) { modules_.InstallStandIns(which); }
     // The installed stand-ins, for fault injection; null when not installed.
-    ItemBaseStandIn* StandInItemBase() { return itemBase_.get(); }
-    ContainerBaseStandIn* StandInContainerBase() { return containerBase_.get(); }
-    SysInfoStandIn* StandInSysInfo() { return sysInfo_.get(); }
+    ItemBaseStandIn* StandInItemBase() { return modules_.StandInItemBase(); }
+    ContainerBaseStandIn* StandInContainerBase() { return modules_.StandInContainerBase(); }
+    SysInfoStandIn* StandInSysInfo() { return modules_.StandInSysInfo(); }
     // Loads a module library and registers its modules (not yet started).
     // False with error set when it cannot be loaded or a module name is
     // taken; the failure is also noted in the log.
-    bool LoadLibrary(const std::string& path, std::string& error);
+    bool LoadLibrary(const std::string& path, std::string& error) { return modules_.LoadLibrary(path, error); }
     bool LoadEntryPoints(GetVersionEntry getVersion, GetModuleCreatorEntry getCreator,
-                         const std::string& label, std::string& error);
+                         const std::string& label, std::string& error) {
+        return modules_.LoadEntryPoints(getVersion, getCreator, label, error);
+    }
     // Init on every module not started yet, in registration order, then
     // AfterInit on each whose Init returned true. A failed Init is noted in
     // the log; its module keeps its registration but gets no AfterInit.
-    StartReport StartModules();
+    StartReport StartModules() { return modules_.Start(); }
     // Shut on every started module, drops the callbacks of loaded libraries
     // and closes them (each library's creators destroy their modules).
     // Also done by the destructor.
-    void ShutModules();
-    std::vector<std::string> ModuleNames() const;
+    void ShutModules() { modules_.Shut(); }
+    std::vector<std::string> ModuleNames() const { return modules_.Names(); }
 
     // ===== IKernel =====
     bool AddScriptFunction(const char* name, ScriptFunction function) override;
@@ -308,9 +299,6 @@ public:
 private:
     void DeclareBuiltInClasses();
 
-    // Registers a loaded library's modules; notes and refuses a null library
-    // or one whose module names are taken (the library is then closed).
-    bool AdoptLibrary(std::unique_ptr<ModuleLibrary> library, std::string& error);
     const Property* FindProperty(const ObjectId& object, const char* name) const;
     const Property* FindDataEntry(const ObjectId& object, const char* name) const;
     const TypedValue* FindCell(const ObjectId& object, const char* name, int row, int col) const;
@@ -322,13 +310,6 @@ private:
     bool DeclareProperty(int classId, const char* name, int type, const char* extra,
                          bool isPublic, bool isPrivate, int saveKind, const char* description);
     bool ListNames(const ObjectId& object, IVarList& names, int which);
-    struct ModuleEntry {
-        std::string name;
-        IModule* module = nullptr;
-        std::unique_ptr<IModule> owned;  // when the host owns it
-        ModuleLibrary* library = nullptr;
-        enum class State { Registered, InitFailed, Started, Shut } state = State::Registered;
-    };
 
     std::unique_ptr<WorldLink> ownWorld_;  // standalone servers only
     WorldLink* link_;
@@ -339,14 +320,9 @@ private:
     std::string resourcePath_;
     ServerLog log_;
     CallbackRegistry callbacks_;
+    ModuleHost modules_{*this, log_, callbacks_};
 
     std::vector<std::pair<std::u16string, ObjectId>> players_;  // online here, by name
-
-    std::vector<std::unique_ptr<ModuleLibrary>> libraries_;
-    std::vector<ModuleEntry> modules_;
-    std::unique_ptr<ItemBaseStandIn> itemBase_;
-    std::unique_ptr<ContainerBaseStandIn> containerBase_;
-    std::unique_ptr<SysInfoStandIn> sysInfo_;
 };
 
 }  // namespace refhost
