@@ -1,10 +1,6 @@
 #include "host/Server.h"
 
-#include <algorithm>
-#include <optional>
 #include <utility>
-
-#include "host/ListFormat.h"
 
 namespace refhost {
 
@@ -22,7 +18,7 @@ int ListId(const IVarList& list) {
 // ---------------------------------------------------------------- lifetime
 
 Server::Server(WorldLink& link, int number)
-    : link_(&link), number_(number), objects_(static_cast<std::uint32_t>(number)) {
+    : link_(&link), number_(number), objects_(static_cast<std::uint32_t>(number)), routes_(*this, link) {
     DeclareBuiltInClasses();
 }
 
@@ -58,7 +54,7 @@ ObjectId Server::CreatePlayer(const std::u16string& name) {
         objects_.Destroy(id);
         return ObjectId();
     }
-    players_.emplace_back(name, id);
+    players_.Add(name, id);
     return id;
 }
 
@@ -79,32 +75,15 @@ bool Server::DestroyObject(const ObjectId& id) {
     return objects_.Destroy(id);
 }
 
-ObjectId Server::PlayerObject(const std::u16string& name) const {
-    for (const auto& entry : players_) {
-        if (entry.first == name) return entry.second;
-    }
-    return ObjectId();
-}
-
-std::u16string Server::PlayerName(const ObjectId& player) const {
-    for (const auto& entry : players_) {
-        if (entry.second == player) return entry.first;
-    }
-    return std::u16string();
-}
-
 ObjectId Server::AdmitPlayer(const std::u16string& name, const SavedObject& saved) {
     const ObjectId id = objects_.Restore(saved, ObjectId());
-    if (!id.IsNull()) players_.emplace_back(name, id);
+    if (!id.IsNull()) players_.Add(name, id);
     return id;
 }
 
 bool Server::DismissPlayer(const std::u16string& name, SavedObject* saved) {
-    auto it = std::find_if(players_.begin(), players_.end(),
-                           [&name](const auto& entry) { return entry.first == name; });
-    if (it == players_.end()) return false;
-    const ObjectId id = it->second;
-    players_.erase(it);
+    const ObjectId id = players_.Remove(name);
+    if (id.IsNull()) return false;
     if (saved != nullptr) objects_.Save(id, *saved);
     objects_.Destroy(id);
     return true;
@@ -264,92 +243,33 @@ ObjectId Server::FindPlayer(const char16_t* name) {
     return name != nullptr ? PlayerObject(name) : ObjectId();
 }
 
-int Server::QueryRemotePlayer(const char16_t* name) {
-    if (name == nullptr) return 0;
-    const int server = link_->ServerOf(name);
-    return server > 0 && server != number_ ? server : 0;
-}
+int Server::QueryRemotePlayer(const char16_t* name) { return routes_.RemoteServerOf(name); }
 
 int Server::QueryPlayerRecord(const char16_t* name, IVarList& result) {
-    result.Clear();
-    if (name == nullptr) return 0;
-    const ObjectId record = link_->PlayerRecord(name);
-    if (record.IsNull()) return 0;
-    result.AddObject(record);
-    return 1;
+    return routes_.QueryRecord(name, result);
 }
 
 int Server::CheckPlayerRecord(const char16_t* name, const ObjectId& record) {
-    if (name == nullptr || record.IsNull()) return 0;
-    return link_->PlayerRecord(name) == record ? 1 : 0;
+    return routes_.CheckRecord(name, record);
 }
 
-NameValue Server::MakeNameValue(const char16_t* senderName) {
-    // FNV-1a over the name's 16-bit units.
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char16_t* p = OrEmpty(senderName); *p != u'\0'; ++p) {
-        hash = (hash ^ static_cast<std::uint64_t>(*p & 0xFF)) * 0x100000001b3ull;
-        hash = (hash ^ static_cast<std::uint64_t>(*p >> 8)) * 0x100000001b3ull;
-    }
-    return hash;
-}
+NameValue Server::MakeNameValue(const char16_t* senderName) { return PlayerRoutes::MakeNameValue(senderName); }
 
 bool Server::SendStoredMessage(const char16_t* name, const ObjectId& record,
                                const char16_t* senderName, const NameValue& senderValue,
                                const IVarList& message) {
-    if (CheckPlayerRecord(name, record) <= 0 || senderValue != MakeNameValue(senderName)) {
-        return false;
-    }
-    PlayerMessage stored;
-    stored.route = kRouteStored;
-    stored.fromServer = number_;
-    stored.fromName = OrEmpty(senderName);
-    stored.toName = name;
-    stored.message = message;
-    return link_->StoreMessage(std::move(stored));
+    return routes_.SendStored(name, record, senderName, senderValue, message);
 }
 
 int Server::SendCustomMessage(const ObjectId& from, const ObjectId& to, const IVarList& message) {
-    if (objects_.Find(to) == nullptr) return 0;
-    PlayerMessage local;
-    local.route = kRouteLocal;
-    local.fromServer = number_;
-    local.from = from;
-    local.fromName = PlayerName(from);
-    local.toName = PlayerName(to);
-    local.toServer = number_;
-    local.to = to;
-    local.message = message;
-    return link_->SendPlayerMessage(std::move(local)) ? 1 : 0;
+    return routes_.SendLocal(from, to, message);
 }
 
 int Server::SendCustomMessageByName(const char16_t* playerName, const IVarList& message) {
-    if (playerName == nullptr) return 0;
-    PlayerMessage remote;
-    remote.route = kRouteRemote;
-    remote.fromServer = number_;
-    remote.toName = playerName;
-    remote.message = message;
-    return link_->SendPlayerMessage(std::move(remote)) ? 1 : 0;
+    return routes_.SendRemote(playerName, message);
 }
 
-bool Server::ReceivePlayerMessage(const PlayerMessage& message) {
-    const bool local = message.route == kRouteLocal;
-    const ObjectId target = local ? message.to : PlayerObject(message.toName);
-    if (!Exists(target)) return false;
-    RaiseClassEvent(target, message.message, local ? message.from : ObjectId());
-    return true;
-}
-
-void Server::DeliverStoredMessages(const std::u16string& name) {
-    const ObjectId player = PlayerObject(name);
-    while (!player.IsNull() && PlayerObject(name) == player) {
-        const std::optional<PlayerMessage> stored = link_->NextStoredMessage(name);
-        if (!stored) break;
-        RaiseClassEvent(player, stored->message, ObjectId());
-        link_->AcknowledgeStored(name, stored->messageId);
-    }
-}
+// ---------------------------------------------------------------- clients
 
 bool Server::SysInfo(const ObjectId& player, int kind, const char* textId, const IVarList& args) {
     const std::u16string name = PlayerName(player);

@@ -23,10 +23,12 @@
 #include "IModule.h"
 #include "host/ModuleHost.h"
 #include "host/ModuleLoader.h"
+#include "host/LocalPlayers.h"
 #include "host/ObjectStore.h"
 #include "host/ScriptCall.h"
 #include "host/SiblingStandIns.h"
 #include "host/PlayerMessage.h"
+#include "host/PlayerRoutes.h"
 #include "host/Traffic.h"
 #include "host/WorldLink.h"
 
@@ -78,8 +80,8 @@ public:
     GameObject* FindObject(const ObjectId& id) { return objects_.Find(id); }
     const GameObject* FindObject(const ObjectId& id) const { return objects_.Find(id); }
     std::size_t ObjectCount() const { return objects_.Count(); }
-    ObjectId PlayerObject(const std::u16string& name) const;  // null when not on this server
-    std::u16string PlayerName(const ObjectId& player) const;  // empty when not a player here
+    ObjectId PlayerObject(const std::u16string& name) const { return players_.ObjectOf(name); }  // null when not here
+    std::u16string PlayerName(const ObjectId& player) const { return players_.NameOf(player); }  // empty when not a player here
 
     // --- players coming and going, as the world moves them
     // Login: the player's saved objects come back on this server under new
@@ -91,12 +93,12 @@ public:
     // After a login: the player's stored messages from the world, oldest
     // first, each raised as the event of the player's class and then
     // acknowledged. Stops when a handler takes the player off this server.
-    void DeliverStoredMessages(const std::u16string& name);
+    void DeliverStoredMessages(const std::u16string& name) { routes_.DeliverStored(name); }
     // A player message from the world arriving here: raised as the event of
     // the target's class, self = the target (route 1: message.to; routes 2
     // and 3: the player named message.toName), sender = the sending object
     // for route 1 and null otherwise. False when the target is not here.
-    bool ReceivePlayerMessage(const PlayerMessage& message);
+    bool ReceivePlayerMessage(const PlayerMessage& message) { return routes_.Receive(message); }
 
     // Properties outside any class declaration. AddProperty adds one with
     // its type's empty value. Put* set a property, adding it with the
@@ -322,7 +324,8 @@ private:
     CallbackRegistry callbacks_;
     ModuleHost modules_{*this, log_, callbacks_};
 
-    std::vector<std::pair<std::u16string, ObjectId>> players_;  // online here, by name
+    LocalPlayers players_;
+    PlayerRoutes routes_;
 };
 
 }  // namespace refhost

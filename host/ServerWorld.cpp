@@ -8,7 +8,11 @@
 namespace refhost {
 
 Server::Server()
-    : ownWorld_(std::make_unique<World>(*this)), link_(ownWorld_.get()), number_(1), objects_(1) {
+    : ownWorld_(std::make_unique<World>(*this)),
+      link_(ownWorld_.get()),
+      number_(1),
+      objects_(1),
+      routes_(*this, *link_) {
     DeclareBuiltInClasses();
 }
 
