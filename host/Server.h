@@ -15,21 +15,21 @@
 #include <string>
 #include <vector>
 
-#include "host/CallbackRegistry.h"
-#include "host/ClassRegistry.h"
-#include "host/GameCalendar.h"
-#include "host/HostLog.h"
 #include "IKernel.h"
 #include "IModule.h"
+#include "host/CallbackRegistry.h"
+#include "host/ClassRegistry.h"
+#include "host/ClientInboxes.h"
+#include "host/GameCalendar.h"
+#include "host/HostLog.h"
+#include "host/LocalPlayers.h"
 #include "host/ModuleHost.h"
 #include "host/ModuleLoader.h"
-#include "host/LocalPlayers.h"
 #include "host/ObjectStore.h"
-#include "host/ScriptCall.h"
-#include "host/SiblingStandIns.h"
 #include "host/PlayerMessage.h"
 #include "host/PlayerRoutes.h"
-#include "host/Traffic.h"
+#include "host/ScriptCall.h"
+#include "host/SiblingStandIns.h"
 #include "host/WorldLink.h"
 
 namespace refhost {

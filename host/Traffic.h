@@ -1,8 +1,11 @@
-// What crosses between players and clients in a world: the traffic log and
-// the client inboxes.
+// The traffic log of a world: every player message sent, refused, stored,
+// delivered or dropped, every client message and system information, every
+// login and logout, in order.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,13 +14,6 @@
 #include "host/PlayerMessage.h"
 
 namespace refhost {
-
-// A system-information text shown to a player.
-struct SysInfoMessage {
-    int kind = 0;
-    std::string textId;
-    CVarList args;
-};
 
 enum class TrafficKind {
     Sent,           // a player message entered the queue
@@ -53,5 +49,23 @@ struct TrafficEntry {
 //   #7 client Alice@1 [20500, w"Bob", w"<Player .../>"]
 //   #9 sysinfo Alice@1 kind 2 "7920" [w"Nobody"]
 std::string FormatTraffic(const TrafficEntry& entry);
+
+class TrafficLog {
+public:
+    // Appends an entry, numbered from 1 since the last Clear.
+    void Add(TrafficEntry entry);
+    // An entry for a player message of that kind, as it travels to toServer (0: none yet).
+    void AddMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
+                    const std::string& note = std::string());
+    const std::vector<TrafficEntry>& Entries() const { return entries_; }
+    void Clear() { entries_.clear(); }
+    // Called for each new entry as it is logged.
+    void SetObserver(std::function<void(const TrafficEntry&)> observer);
+    void Print(std::ostream& out) const;  // one FormatTraffic line per entry
+
+private:
+    std::vector<TrafficEntry> entries_;
+    std::function<void(const TrafficEntry&)> observer_;
+};
 
 }  // namespace refhost

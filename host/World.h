@@ -14,14 +14,17 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CVarList.h"
 #include "IKernel.h"
+#include "host/ClientInboxes.h"
 #include "host/Mailbox.h"
 #include "host/ObjectStore.h"
 #include "host/PlayerMessage.h"
 #include "host/Traffic.h"
+#include "host/WorldFaults.h"
 #include "host/WorldLink.h"
 
 namespace refhost {
@@ -73,26 +76,32 @@ public:
     std::size_t RunUntilIdle(std::size_t maxDeliveries = 100000);
 
     // --- client side of each player, kept by name across servers and logins
-    const std::vector<CVarList>& ClientInbox(const std::u16string& name) const;
-    const std::vector<SysInfoMessage>& SysInfoInbox(const std::u16string& name) const;
-    void ClearInboxes();
+    const std::vector<CVarList>& ClientInbox(const std::u16string& name) const { return inboxes_.Messages(name); }
+    const std::vector<SysInfoMessage>& SysInfoInbox(const std::u16string& name) const {
+        return inboxes_.SysInfo(name);
+    }
+    void ClearInboxes() { inboxes_.Clear(); }
 
     // --- traffic log
-    const std::vector<TrafficEntry>& Traffic() const { return traffic_; }
-    void ClearTraffic() { traffic_.clear(); }
+    const std::vector<TrafficEntry>& Traffic() const { return traffic_.Entries(); }
+    void ClearTraffic() { traffic_.Clear(); }
     // Called for each new entry as it is logged.
-    void SetTrafficObserver(std::function<void(const TrafficEntry&)> observer);
-    void PrintTraffic(std::ostream& out) const;  // one FormatTraffic line per entry
+    void SetTrafficObserver(std::function<void(const TrafficEntry&)> observer) {
+        traffic_.SetObserver(std::move(observer));
+    }
+    void PrintTraffic(std::ostream& out) const { traffic_.Print(out); }
 
     // --- fault injection
     // While set, the kernel's send of that route reports failure (0 or
     // false) on every server and nothing is sent.
-    void RefuseRoute(int route, bool refuse);
-    bool IsRouteRefused(int route) const;
+    void RefuseRoute(int route, bool refuse) { faults_.RefuseRoute(route, refuse); }
+    bool IsRouteRefused(int route) const { return faults_.IsRouteRefused(route); }
     // Right after the next delivery of a message whose number (element 0)
     // is messageNumber, the named player logs out (a player leaving between
     // request and answer).
-    void LogoutAfterDelivery(int messageNumber, const std::u16string& name);
+    void LogoutAfterDelivery(int messageNumber, const std::u16string& name) {
+        faults_.LogoutAfterDelivery(messageNumber, name);
+    }
 
     // ===== WorldLink: what the servers' kernels use
     // ServerOf, PlayerRecord and Logout above are also WorldLink operations.
@@ -122,9 +131,6 @@ private:
     void Enqueue(PlayerMessage message);
     void Deliver(PlayerMessage message);
     void MarkOffline(PlayerEntry& player);
-    void LogTraffic(TrafficEntry entry);
-    void LogMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
-                    const std::string& note = std::string());
 
     std::vector<Server*> servers_;
     std::vector<std::unique_ptr<Server>> ownedServers_;
@@ -132,22 +138,9 @@ private:
     std::map<std::u16string, std::size_t> playerIndex_;
     std::deque<PlayerMessage> queue_;
     std::uint64_t nextSequence_ = 1;
-
-    struct ClientState {
-        std::vector<CVarList> messages;
-        std::vector<SysInfoMessage> sysInfo;
-    };
-    std::map<std::u16string, ClientState> clients_;
-
-    std::vector<TrafficEntry> traffic_;
-    std::function<void(const TrafficEntry&)> observer_;
-
-    bool refused_[4] = {false, false, false, false};
-    struct LogoutTrigger {
-        int messageNumber;
-        std::u16string name;
-    };
-    std::vector<LogoutTrigger> logoutTriggers_;
+    ClientInboxes inboxes_;
+    TrafficLog traffic_;
+    WorldFaults faults_;
 };
 
 }  // namespace refhost

@@ -1,0 +1,120 @@
+// The player messages of an in-process world: the queue of routes 1 and 2
+// and the pump that delivers it, route 3's stored messages (taken from and
+// acknowledged by the logins), and what happens to a message whose target
+// is gone when it arrives.
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "host/Server.h"
+#include "host/World.h"
+
+namespace refhost {
+
+void World::Stamp(PlayerMessage& message) {
+    message.sequence = nextSequence_++;
+    if (message.messageId.empty()) message.messageId = std::to_string(message.sequence);
+}
+
+void World::Enqueue(PlayerMessage message) {
+    Stamp(message);
+    const int toServer = message.route == kRouteLocal ? message.toServer : ServerOf(message.toName);
+    traffic_.AddMessage(TrafficKind::Sent, message, toServer);
+    queue_.push_back(std::move(message));
+}
+
+bool World::SendPlayerMessage(PlayerMessage message) {
+    if (message.route != kRouteLocal && message.route != kRouteRemote) return false;
+    if (IsRouteRefused(message.route)) {
+        const int toServer = message.route == kRouteLocal ? message.toServer : 0;
+        traffic_.AddMessage(TrafficKind::Refused, message, toServer, "route refused");
+        return false;
+    }
+    if (message.route == kRouteRemote && !IsOnline(message.toName)) return false;
+    Enqueue(std::move(message));
+    return true;
+}
+
+bool World::StoreMessage(PlayerMessage message) {
+    message.route = kRouteStored;
+    if (IsRouteRefused(kRouteStored)) {
+        traffic_.AddMessage(TrafficKind::Refused, message, 0, "route refused");
+        return false;
+    }
+    PlayerEntry* player = EditPlayer(message.toName);
+    if (player == nullptr) return false;
+    if (player->server != 0) {
+        // Online after all: handed over at the next delivery, as any message.
+        Enqueue(std::move(message));
+        return true;
+    }
+    Stamp(message);
+    traffic_.AddMessage(TrafficKind::Stored, message, 0);
+    player->mailbox.Put(std::move(message));
+    return true;
+}
+
+std::optional<PlayerMessage> World::NextStoredMessage(const std::u16string& name) {
+    PlayerEntry* player = EditPlayer(name);
+    if (player == nullptr) return std::nullopt;
+    std::optional<PlayerMessage> message = player->mailbox.Take();
+    if (message) traffic_.AddMessage(TrafficKind::Delivered, *message, player->server);
+    return message;
+}
+
+bool World::AcknowledgeStored(const std::u16string& name, const std::string& messageId) {
+    PlayerEntry* player = EditPlayer(name);
+    return player != nullptr && player->mailbox.Acknowledge(messageId);
+}
+
+std::size_t World::StoredCount(const std::u16string& name) const {
+    const PlayerEntry* player = FindPlayer(name);
+    return player != nullptr ? player->mailbox.Size() : 0;
+}
+
+void World::Deliver(PlayerMessage message) {
+    if (message.route == kRouteLocal) {
+        Server* server = GetServer(message.toServer);
+        if (server == nullptr || !server->Exists(message.to)) {
+            traffic_.AddMessage(TrafficKind::Dropped, message, message.toServer, "target object gone");
+            return;
+        }
+        traffic_.AddMessage(TrafficKind::Delivered, message, message.toServer);
+        server->ReceivePlayerMessage(message);
+        return;
+    }
+    PlayerEntry* player = EditPlayer(message.toName);
+    if (player == nullptr) {
+        traffic_.AddMessage(TrafficKind::Dropped, message, 0, "no such player");
+        return;
+    }
+    if (player->server == 0) {
+        if (message.route == kRouteStored) {
+            traffic_.AddMessage(TrafficKind::Stored, message, 0, "target logged out; kept for login");
+            player->mailbox.Put(std::move(message));
+        } else {
+            traffic_.AddMessage(TrafficKind::Dropped, message, 0, "target offline");
+        }
+        return;
+    }
+    traffic_.AddMessage(TrafficKind::Delivered, message, player->server);
+    GetServer(player->server)->ReceivePlayerMessage(message);
+}
+
+bool World::Step() {
+    if (queue_.empty()) return false;
+    PlayerMessage message = std::move(queue_.front());
+    queue_.pop_front();
+    const int number = message.Number();
+    Deliver(std::move(message));
+    if (const std::optional<std::u16string> leaving = faults_.TakeLogoutAfter(number)) Logout(*leaving);
+    return true;
+}
+
+std::size_t World::RunUntilIdle(std::size_t maxDeliveries) {
+    std::size_t delivered = 0;
+    while (delivered < maxDeliveries && Step()) ++delivered;
+    return delivered;
+}
+
+}  // namespace refhost
