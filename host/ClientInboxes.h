@@ -2,7 +2,7 @@
 // information, kept by player name across servers and logins.
 #pragma once
 
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -31,7 +31,7 @@ private:
         std::vector<CVarList> messages;
         std::vector<SysInfoMessage> sysInfo;
     };
-    std::map<std::u16string, Client> clients_;
+    std::unordered_map<std::u16string, Client> clients_;
 };
 
 }  // namespace refhost

@@ -1,34 +1,29 @@
 #include "host/LocalPlayers.h"
 
-#include <algorithm>
-
 namespace refhost {
 
 void LocalPlayers::Add(const std::u16string& name, const ObjectId& object) {
-    players_.emplace_back(name, object);
+    byName_.emplace(name, object);
+    byObject_.emplace(object.AsUint64(), name);
 }
 
 ObjectId LocalPlayers::Remove(const std::u16string& name) {
-    auto it = std::find_if(players_.begin(), players_.end(),
-                           [&name](const auto& entry) { return entry.first == name; });
-    if (it == players_.end()) return ObjectId();
+    auto it = byName_.find(name);
+    if (it == byName_.end()) return ObjectId();
     const ObjectId object = it->second;
-    players_.erase(it);
+    byObject_.erase(object.AsUint64());
+    byName_.erase(it);
     return object;
 }
 
 ObjectId LocalPlayers::ObjectOf(const std::u16string& name) const {
-    for (const auto& entry : players_) {
-        if (entry.first == name) return entry.second;
-    }
-    return ObjectId();
+    auto it = byName_.find(name);
+    return it == byName_.end() ? ObjectId() : it->second;
 }
 
 std::u16string LocalPlayers::NameOf(const ObjectId& object) const {
-    for (const auto& entry : players_) {
-        if (entry.second == object) return entry.first;
-    }
-    return std::u16string();
+    auto it = byObject_.find(object.AsUint64());
+    return it == byObject_.end() ? std::u16string() : it->second;
 }
 
 }  // namespace refhost

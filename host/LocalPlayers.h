@@ -1,14 +1,16 @@
 // The players online on one server, found by name and by object.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
+#include <unordered_map>
 
 #include "ObjectId.h"
 
 namespace refhost {
 
+// Both lookups are hashed: every delivery by name and every player message
+// asks them, with any number of players on the server.
 class LocalPlayers {
 public:
     // Adds a player whose name and object are not here yet.
@@ -19,7 +21,8 @@ public:
     std::u16string NameOf(const ObjectId& object) const;   // empty when not a player here
 
 private:
-    std::vector<std::pair<std::u16string, ObjectId>> players_;
+    std::unordered_map<std::u16string, ObjectId> byName_;
+    std::unordered_map<std::uint64_t, std::u16string> byObject_;
 };
 
 }  // namespace refhost

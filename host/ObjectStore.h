@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -46,7 +46,8 @@ public:
 private:
     std::uint32_t serverNumber_;
     std::uint32_t nextNumber_ = 1;
-    std::map<std::uint32_t, std::unique_ptr<GameObject>> objects_;
+    // Hashed: every kernel operation finds its object here, among all of the server's objects.
+    std::unordered_map<std::uint32_t, std::unique_ptr<GameObject>> objects_;
 };
 
 }  // namespace refhost

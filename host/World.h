@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -135,7 +135,7 @@ private:
     std::vector<Server*> servers_;
     std::vector<std::unique_ptr<Server>> ownedServers_;
     std::deque<PlayerEntry> players_;  // entries never move
-    std::map<std::u16string, std::size_t> playerIndex_;
+    std::unordered_map<std::u16string, std::size_t> playerIndex_;  // into players_
     std::deque<PlayerMessage> queue_;
     std::uint64_t nextSequence_ = 1;
     ClientInboxes inboxes_;
