@@ -4,7 +4,11 @@
 
 namespace refhost {
 
-void Mailbox::Put(PlayerMessage message) { entries_.push_back(Entry{std::move(message), false}); }
+bool Mailbox::Put(PlayerMessage message, std::size_t limit) {
+    if (entries_.size() >= limit) return false;
+    entries_.push_back(Entry{std::move(message), false});
+    return true;
+}
 
 std::optional<PlayerMessage> Mailbox::Take() {
     for (Entry& entry : entries_) {

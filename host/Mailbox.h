@@ -18,7 +18,9 @@ namespace refhost {
 // nested in a handler does not deliver it a second time.
 class Mailbox {
 public:
-    void Put(PlayerMessage message);
+    // Appends a message; false, leaving the mailbox as it was, when it
+    // already holds `limit` messages.
+    bool Put(PlayerMessage message, std::size_t limit);
     // The oldest message not yet taken, now marked as taken; empty when none.
     std::optional<PlayerMessage> Take();
     // Removes a taken or waiting message; false when none has that id.

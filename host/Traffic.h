@@ -17,10 +17,10 @@ namespace refhost {
 
 enum class TrafficKind {
     Sent,           // a player message entered the queue
-    Refused,        // a send was refused by an injected fault; nothing queued
+    Refused,        // a send was refused (an injected fault, a full mailbox); nothing queued
     Stored,         // a player message was kept for an offline player
     Delivered,      // raised as the "player" event on the target
-    Dropped,        // could not be delivered (target gone); see note
+    Dropped,        // could not be delivered nor kept; the note says why
     ClientMessage,  // a list reached a player's client inbox
     SystemInfo,     // system information reached a player's inbox
     Login,

@@ -6,7 +6,7 @@
 
 namespace refhost {
 
-World::World() = default;
+World::World(const WorldSettings& settings) : settings_(settings) {}
 
 World::World(Server& soleServer) { servers_.push_back(&soleServer); }
 

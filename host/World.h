@@ -26,6 +26,7 @@
 #include "host/Traffic.h"
 #include "host/WorldFaults.h"
 #include "host/WorldLink.h"
+#include "host/WorldSettings.h"
 
 namespace refhost {
 
@@ -33,13 +34,15 @@ class Server;
 
 class World final : public WorldLink {
 public:
-    World();
+    explicit World(const WorldSettings& settings = WorldSettings());
     // The private world of a standalone server: `soleServer`, made elsewhere
     // and not owned, is its server 1. Server's default constructor makes it.
     explicit World(Server& soleServer);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
+
+    const WorldSettings& Settings() const { return settings_; }
 
     // --- servers, numbered from 1 in the order they are added
     Server& AddServer();
@@ -130,8 +133,15 @@ private:
     void Stamp(PlayerMessage& message);
     void Enqueue(PlayerMessage message);
     void Deliver(PlayerMessage message);
+    // Keeps a message that found its target offline for the target's next
+    // login; when the mailbox is full, drops it instead.
+    void KeepForLogin(PlayerEntry& player, PlayerMessage message, const std::string& why);
+    // Records why a message cannot be delivered, in the traffic log and in
+    // the sending server's log.
+    void Drop(const PlayerMessage& message, int toServer, const std::string& why);
     void MarkOffline(PlayerEntry& player);
 
+    WorldSettings settings_;
     std::vector<Server*> servers_;
     std::vector<std::unique_ptr<Server>> ownedServers_;
     std::deque<PlayerEntry> players_;  // entries never move

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "host/ListFormat.h"
 #include "host/Server.h"
 #include "host/World.h"
 
@@ -48,9 +49,13 @@ bool World::StoreMessage(PlayerMessage message) {
         Enqueue(std::move(message));
         return true;
     }
+    if (player->mailbox.Size() >= settings_.maxStoredMessages) {
+        traffic_.AddMessage(TrafficKind::Refused, message, 0, "mailbox full");
+        return false;
+    }
     Stamp(message);
     traffic_.AddMessage(TrafficKind::Stored, message, 0);
-    player->mailbox.Put(std::move(message));
+    player->mailbox.Put(std::move(message), settings_.maxStoredMessages);
     return true;
 }
 
@@ -90,8 +95,7 @@ void World::Deliver(PlayerMessage message) {
     }
     if (player->server == 0) {
         if (message.route == kRouteStored) {
-            traffic_.AddMessage(TrafficKind::Stored, message, 0, "target logged out; kept for login");
-            player->mailbox.Put(std::move(message));
+            KeepForLogin(*player, std::move(message), "target logged out");
         } else {
             traffic_.AddMessage(TrafficKind::Dropped, message, 0, "target offline");
         }
@@ -99,6 +103,25 @@ void World::Deliver(PlayerMessage message) {
     }
     traffic_.AddMessage(TrafficKind::Delivered, message, player->server);
     GetServer(player->server)->ReceivePlayerMessage(message);
+}
+
+void World::KeepForLogin(PlayerEntry& player, PlayerMessage message, const std::string& why) {
+    if (player.mailbox.Size() >= settings_.maxStoredMessages) {
+        Drop(message, 0, why + "; mailbox full");
+        return;
+    }
+    traffic_.AddMessage(TrafficKind::Stored, message, 0, why + "; kept for login");
+    player.mailbox.Put(std::move(message), settings_.maxStoredMessages);
+}
+
+void World::Drop(const PlayerMessage& message, int toServer, const std::string& why) {
+    traffic_.AddMessage(TrafficKind::Dropped, message, toServer, why);
+    Server* sender = GetServer(message.fromServer);
+    if (sender == nullptr) return;
+    const std::string target =
+        message.toName.empty() ? FormatObjectIdText(message.to) : WideToUtf8(message.toName);
+    sender->Note("player message " + std::to_string(message.Number()) + " to " + target + " (route " +
+                 std::to_string(message.route) + ") dropped: " + why);
 }
 
 bool World::Step() {
