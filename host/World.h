@@ -131,8 +131,12 @@ private:
     PlayerEntry* EditPlayer(const std::u16string& name);
     // Gives the message its place in the sending order (and, when new, its id).
     void Stamp(PlayerMessage& message);
-    void Enqueue(PlayerMessage message);
+    void Enqueue(PlayerMessage message, const std::string& note = std::string());
     void Deliver(PlayerMessage message);
+    // A message whose target is not there when it arrives goes on by route
+    // 3, as a real server would redirect it: to the player's server if the
+    // player is online again elsewhere, else into the mailbox for login.
+    void Redirect(PlayerMessage message, const std::string& why);
     // Keeps a message that found its target offline for the target's next
     // login; when the mailbox is full, drops it instead.
     void KeepForLogin(PlayerEntry& player, PlayerMessage message, const std::string& why);

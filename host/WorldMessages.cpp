@@ -17,10 +17,10 @@ void World::Stamp(PlayerMessage& message) {
     if (message.messageId.empty()) message.messageId = std::to_string(message.sequence);
 }
 
-void World::Enqueue(PlayerMessage message) {
+void World::Enqueue(PlayerMessage message, const std::string& note) {
     Stamp(message);
     const int toServer = message.route == kRouteLocal ? message.toServer : ServerOf(message.toName);
-    traffic_.AddMessage(TrafficKind::Sent, message, toServer);
+    traffic_.AddMessage(TrafficKind::Sent, message, toServer, note);
     queue_.push_back(std::move(message));
 }
 
@@ -80,29 +80,43 @@ std::size_t World::StoredCount(const std::u16string& name) const {
 void World::Deliver(PlayerMessage message) {
     if (message.route == kRouteLocal) {
         Server* server = GetServer(message.toServer);
-        if (server == nullptr || !server->Exists(message.to)) {
-            traffic_.AddMessage(TrafficKind::Dropped, message, message.toServer, "target object gone");
-            return;
+        if (server != nullptr && server->Exists(message.to)) {
+            traffic_.AddMessage(TrafficKind::Delivered, message, message.toServer);
+            server->ReceivePlayerMessage(message);
+        } else if (message.toName.empty()) {
+            // Not a player's object: there is nobody to keep it for.
+            Drop(message, message.toServer, "target object gone");
+        } else {
+            Redirect(std::move(message), "target object gone");
         }
-        traffic_.AddMessage(TrafficKind::Delivered, message, message.toServer);
-        server->ReceivePlayerMessage(message);
         return;
     }
+    const PlayerEntry* player = FindPlayer(message.toName);
+    if (player == nullptr) {
+        Drop(message, 0, "no such player");
+    } else if (player->server == 0) {
+        Redirect(std::move(message), "target logged out");
+    } else {
+        traffic_.AddMessage(TrafficKind::Delivered, message, player->server);
+        GetServer(player->server)->ReceivePlayerMessage(message);
+    }
+}
+
+void World::Redirect(PlayerMessage message, const std::string& why) {
     PlayerEntry* player = EditPlayer(message.toName);
     if (player == nullptr) {
-        traffic_.AddMessage(TrafficKind::Dropped, message, 0, "no such player");
+        Drop(message, 0, why + "; no such player");
         return;
     }
-    if (player->server == 0) {
-        if (message.route == kRouteStored) {
-            KeepForLogin(*player, std::move(message), "target logged out");
-        } else {
-            traffic_.AddMessage(TrafficKind::Dropped, message, 0, "target offline");
-        }
+    const std::string how =
+        message.route == kRouteStored ? why : "redirected from route " + std::to_string(message.route) + ": " + why;
+    message.route = kRouteStored;
+    if (player->server != 0) {
+        // Back online elsewhere (a move, a new login): delivered there like any stored message.
+        Enqueue(std::move(message), how);
         return;
     }
-    traffic_.AddMessage(TrafficKind::Delivered, message, player->server);
-    GetServer(player->server)->ReceivePlayerMessage(message);
+    KeepForLogin(*player, std::move(message), how);
 }
 
 void World::KeepForLogin(PlayerEntry& player, PlayerMessage message, const std::string& why) {

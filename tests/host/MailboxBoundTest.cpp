@@ -10,6 +10,7 @@
 #include "host/ListFormat.h"
 #include "host/Server.h"
 #include "host/World.h"
+#include "ModuleWorld.h"
 
 using namespace refhost;
 
@@ -94,28 +95,16 @@ TEST(MailboxBound, MessageThatCannotBeKeptIsDroppedWithItsReason) {
 }
 
 // Alice (server 1) looks at Bob's equipment while Bob is offline, through
-// the look module.
-class FullMailboxLook : public ::testing::Test {
+// the look module, in a world that keeps one stored message per player.
+class FullMailboxLook : public ModuleWorld {
 protected:
-    void SetUp() override {
-        for (Server* s : {&one, &two}) {
-            s->InstallStandIns();
-            std::string error;
-            ASSERT_TRUE(s->LoadLibrary(LOOK_MODULE_PATH, error)) << error;
-            ASSERT_TRUE(s->StartModules().AllStarted());
-        }
-        alice = one.CreatePlayer(u"Alice");
-        const ObjectId bob = two.CreatePlayer(u"Bob");
-        ASSERT_FALSE(two.CreateChild(bob, Server::kContainerClass, u"EquipBox").IsNull());  // answered even when empty
-        ASSERT_TRUE(world.Logout(u"Bob"));
-    }
+    FullMailboxLook() : ModuleWorld(OneStoredMessage()) {}
 
-    std::vector<std::string> AliceInfos() const {
-        std::vector<std::string> infos;
-        for (const SysInfoMessage& info : world.SysInfoInbox(u"Alice")) {
-            infos.push_back(info.textId + " " + FormatVarList(info.args));
-        }
-        return infos;
+    void SetUp() override {
+        ModuleWorld::SetUp();
+        alice = AddPlayer(one, u"Alice");
+        AddPlayer(two, u"Bob");
+        ASSERT_TRUE(world.Logout(u"Bob"));
     }
 
     static WorldSettings OneStoredMessage() {
@@ -124,28 +113,24 @@ protected:
         return settings;
     }
 
-    World world{OneStoredMessage()};
-    Server& one = world.AddServer();
-    Server& two = world.AddServer();
     ObjectId alice;
 };
 
 TEST_F(FullMailboxLook, AskerIsToldThePlayerIsUnreachable) {
     EXPECT_EQ(one.RaiseCustomMessage(alice, Message(20010, u"Bob")), 1);
     world.RunUntilIdle();
-    EXPECT_TRUE(AliceInfos().empty());
+    EXPECT_TRUE(Infos(u"Alice").empty());
     EXPECT_EQ(world.StoredCount(u"Bob"), 1u);
 
     EXPECT_EQ(one.RaiseCustomMessage(alice, Message(20010, u"Bob")), 1);
     world.RunUntilIdle();
-    EXPECT_EQ(AliceInfos(), std::vector<std::string>{"7920 [w\"Bob\"]"});
+    EXPECT_EQ(Infos(u"Alice"), std::vector<std::string>{"7920 [w\"Bob\"]"});
     EXPECT_EQ(world.StoredCount(u"Bob"), 1u);
 
     // The stored look is answered when Bob logs in.
     ASSERT_FALSE(world.Login(u"Bob", two).IsNull());
     world.RunUntilIdle();
-    ASSERT_EQ(world.ClientInbox(u"Alice").size(), 1u);
-    EXPECT_EQ(world.ClientInbox(u"Alice")[0].GetInt(0), 20500);
+    EXPECT_EQ(Received(u"Alice"), std::vector<int>{20500});
 }
 
 }  // namespace
