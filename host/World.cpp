@@ -16,8 +16,10 @@ World::~World() {
 }
 
 Server& World::AddServer() {
-    const int number = static_cast<int>(servers_.size()) + 1;
-    ownedServers_.emplace_back(new Server(*this, number));
+    // Room first, so that nothing can fail between making the server and owning it.
+    servers_.reserve(servers_.size() + 1);
+    auto server = std::make_unique<Server>(*this, static_cast<int>(servers_.size()) + 1);
+    ownedServers_.push_back(std::move(server));  // on failure `server` still owns it
     servers_.push_back(ownedServers_.back().get());
     return *servers_.back();
 }
