@@ -47,8 +47,8 @@ public:
     Server& operator=(const Server&) = delete;
 
     int Number() const { return number_; }
-    // The in-process world of this server (that of a standalone server
-    // included); only for servers of a World.
+    // The in-process world of this server (a standalone server's included).
+    // Only for servers of a World: another link has none (std::bad_cast).
     World& GetWorld();
     IKernel* Kernel() { return this; }
 
@@ -80,8 +80,10 @@ public:
     GameObject* FindObject(const ObjectId& id) { return objects_.Find(id); }
     const GameObject* FindObject(const ObjectId& id) const { return objects_.Find(id); }
     std::size_t ObjectCount() const { return objects_.Count(); }
-    ObjectId PlayerObject(const std::u16string& name) const { return players_.ObjectOf(name); }  // null when not here
-    std::u16string PlayerName(const ObjectId& player) const { return players_.NameOf(player); }  // empty when not a player here
+    // The player's object when the player is on this server, else null.
+    ObjectId PlayerObject(const std::u16string& name) const { return players_.ObjectOf(name); }
+    // The name of a player object of this server, else empty.
+    std::u16string PlayerName(const ObjectId& player) const { return players_.NameOf(player); }
 
     // --- players coming and going, as the world moves them
     // Login: the player's saved objects come back on this server under new
@@ -128,7 +130,7 @@ public:
     std::size_t ClassEventHandlerCount(const std::string& className, int eventId) const;
     bool HasScriptFunction(const std::string& name) const;
 
-    // --- client inboxes (kept by the world, by player name)
+    // --- shortcuts to the in-process world: client inboxes (kept by name), the pump
     const std::vector<CVarList>& ClientInbox(const std::u16string& name) const;
     const std::vector<SysInfoMessage>& SysInfoInbox(const std::u16string& name) const;
     // Delivers queued player messages of the world; the number delivered.
