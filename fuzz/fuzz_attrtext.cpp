@@ -27,10 +27,12 @@
 #include "Extern.h"
 #include "FuzzSupport.h"
 #include "KernelWrapper.h"
-#include "ListFormat.h"
-#include "Server.h"
+#include "host/ListFormat.h"
+#include "host/Server.h"
 #include "TextConversion.h"
 #include "TextParse.h"
+
+using namespace refhost;  // the reference host drives the units under test
 
 namespace {
 

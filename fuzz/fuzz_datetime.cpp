@@ -21,8 +21,10 @@
 
 #include "DateTimeText.h"
 #include "FuzzSupport.h"
-#include "GameCalendar.h"
-#include "Server.h"
+#include "host/GameCalendar.h"
+#include "host/Server.h"
+
+using namespace refhost;  // the reference host drives the units under test
 
 namespace {
 

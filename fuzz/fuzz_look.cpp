@@ -22,8 +22,10 @@
 
 #include "CVarList.h"
 #include "FuzzSupport.h"
-#include "Server.h"
-#include "World.h"
+#include "host/Server.h"
+#include "host/World.h"
+
+using namespace refhost;
 
 namespace {
 

@@ -22,8 +22,10 @@
 #include "CVarList.h"
 #include "FuzzSupport.h"
 #include "NationValue.h"
-#include "Server.h"
+#include "host/Server.h"
 #include "TextParse.h"
+
+using namespace refhost;  // the reference host drives the units under test
 
 namespace {
 

@@ -31,11 +31,13 @@
 #include "CVarList.h"
 #include "Extern.h"
 #include "FuzzSupport.h"
-#include "ListFormat.h"
+#include "host/ListFormat.h"
 #include "OperatorText.h"
-#include "Server.h"
+#include "host/Server.h"
 #include "TextConversion.h"
 #include "TextParse.h"
+
+using namespace refhost;  // the reference host drives the units under test
 
 namespace {
 

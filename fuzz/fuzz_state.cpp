@@ -19,8 +19,10 @@
 #include "Extern.h"
 #include "FuzzSupport.h"
 #include "KernelWrapper.h"
-#include "ListFormat.h"
-#include "Server.h"
+#include "host/ListFormat.h"
+#include "host/Server.h"
+
+using namespace refhost;
 
 namespace {
 

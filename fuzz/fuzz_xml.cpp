@@ -13,7 +13,9 @@
 
 #include "FuzzSupport.h"
 #include "KernelWrapper.h"
-#include "Server.h"
+#include "host/Server.h"
+
+using namespace refhost;
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "ClassRegistry.h"
+#include "host/ClassRegistry.h"
+
+namespace refhost {
 
 int ClassRegistry::Declare(const std::string& name, int objectType) {
     if (name.empty() || Find(name) != 0) return 0;
@@ -95,3 +97,5 @@ bool ClassRegistry::Instantiate(int classId, GameObject& object) const {
     for (const RecordShape& shape : decl->records) object.records.Add(shape);
     return true;
 }
+
+}  // namespace refhost

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "GameObject.h"
+#include "host/GameObject.h"
+
+namespace refhost {
 
 struct ClassDecl {
     int id = 0;
@@ -43,3 +45,5 @@ private:
 
     std::vector<ClassDecl> classes_;
 };
+
+}  // namespace refhost

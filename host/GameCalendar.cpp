@@ -1,6 +1,8 @@
-#include "GameCalendar.h"
+#include "host/GameCalendar.h"
 
 #include <cmath>
+
+namespace refhost {
 
 namespace {
 
@@ -91,3 +93,5 @@ void GameCalendar::DecodeTime(float time, int& hour, int& minute, int& second) {
     minute = static_cast<int>(seconds / 60 % 60);
     second = static_cast<int>(seconds % 60);
 }
+
+}  // namespace refhost

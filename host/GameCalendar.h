@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace refhost {
+
 class GameCalendar {
 public:
     // Starts at 2000-01-01 00:00:00.
@@ -33,3 +35,5 @@ private:
     std::int64_t days_ = 0;
     std::int32_t seconds_ = 0;
 };
+
+}  // namespace refhost

@@ -1,6 +1,8 @@
-#include "GameObject.h"
+#include "host/GameObject.h"
 
 #include <utility>
+
+namespace refhost {
 
 bool IsSaveKind(int kind) { return kind >= kSaveNone && kind <= kSaveAsXml; }
 
@@ -90,3 +92,5 @@ Record* RecordTable::Find(const char* name) {
 const Record* RecordTable::Find(const char* name) const {
     return const_cast<RecordTable*>(this)->Find(name);
 }
+
+}  // namespace refhost

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ObjectId.h"
-#include "TypedValue.h"
+#include "host/TypedValue.h"
+
+namespace refhost {
 
 // Object kinds that GetObjectType reports.
 enum HostObjectType : int {
@@ -126,3 +128,5 @@ public:
     ValueTable data;
     RecordTable records;
 };
+
+}  // namespace refhost

@@ -1,6 +1,10 @@
-#include "HostLog.h"
+#include "host/HostLog.h"
 
-#include "ListFormat.h"
+#include <utility>
+
+#include "host/ListFormat.h"
+
+namespace refhost {
 
 const char* LogKindName(LogKind kind) {
     switch (kind) {
@@ -18,3 +22,26 @@ std::string LogLine::Utf8() const {
 }
 
 std::string LogLine::Format() const { return std::string(LogKindName(kind)) + ": " + Utf8(); }
+
+void ServerLog::Add(LogKind kind, const char* text) {
+    lines_.push_back(LogLine{kind, text != nullptr ? text : ""});
+    if (observer_) observer_(lines_.back());
+}
+
+std::vector<std::string> ServerLog::Texts(LogKind kind) const {
+    std::vector<std::string> texts;
+    for (const LogLine& line : lines_) {
+        if (line.kind == kind) texts.push_back(line.text);
+    }
+    return texts;
+}
+
+std::vector<std::string> ServerLog::TextsUtf8(LogKind kind) const {
+    std::vector<std::string> texts;
+    for (const LogLine& line : lines_) {
+        if (line.kind == kind) texts.push_back(line.Utf8());
+    }
+    return texts;
+}
+
+}  // namespace refhost

@@ -2,7 +2,14 @@
 // errors scripts raised, and the host's own notes.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace refhost {
 
 enum class LogKind {
     Trace,
@@ -20,3 +27,21 @@ struct LogLine {
     std::string Utf8() const;       // module texts read in the default code page; host notes as they are
     std::string Format() const;     // "trace: <text>" in UTF-8
 };
+
+// The log of one server, in the order written.
+class ServerLog {
+public:
+    void Add(LogKind kind, const char* text);  // a null text is written as empty
+    const std::vector<LogLine>& Lines() const { return lines_; }
+    std::vector<std::string> Texts(LogKind kind) const;      // raw bytes
+    std::vector<std::string> TextsUtf8(LogKind kind) const;  // for printing
+    void Clear() { lines_.clear(); }
+    // Called with each line as it is written.
+    void SetObserver(std::function<void(const LogLine&)> observer) { observer_ = std::move(observer); }
+
+private:
+    std::vector<LogLine> lines_;
+    std::function<void(const LogLine&)> observer_;
+};
+
+}  // namespace refhost

@@ -1,10 +1,12 @@
-#include "ListFormat.h"
+#include "host/ListFormat.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "IVarList.h"
 #include "TextConversion.h"
+
+namespace refhost {
 
 std::string NarrowToUtf8(const std::string& bytes) {
     return WideTextToUtf8(ToWideText(bytes, 0));
@@ -66,3 +68,5 @@ std::string FormatVarList(const IVarList& list) {
     out += "]";
     return out;
 }
+
+}  // namespace refhost

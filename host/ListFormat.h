@@ -9,6 +9,8 @@
 
 class IVarList;
 
+namespace refhost {
+
 std::string NarrowToUtf8(const std::string& bytes);
 std::string WideToUtf8(const std::u16string& text);
 std::string FormatObjectIdText(const ObjectId& id);   // "1.5"
@@ -20,3 +22,5 @@ std::string FormatListFloat(float value);             // shortest form that read
 // ints plain, floats as numbers, narrow texts in quotes, wide texts as w"...",
 // object ids as #ident.serial, 64-bit ints with an L, user data by size.
 std::string FormatVarList(const IVarList& list);
+
+}  // namespace refhost

@@ -1,4 +1,4 @@
-#include "ModuleLoader.h"
+#include "host/ModuleLoader.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 #include <utility>
+
+namespace refhost {
 
 namespace {
 
@@ -163,3 +165,5 @@ std::unique_ptr<ModuleLibrary> ModuleLoader::FromEntryPoints(GetVersionEntry get
     if (!CreateModules(*library, getVersion, getCreator, error)) return nullptr;
     return library;
 }
+
+}  // namespace refhost

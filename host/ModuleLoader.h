@@ -8,6 +8,8 @@
 
 #include "IModule.h"
 
+namespace refhost {
+
 struct CreatedModule {
     std::string name;
     IModule* module = nullptr;  // owned by its creator
@@ -72,3 +74,5 @@ private:
     static bool CreateModules(ModuleLibrary& library, GetVersionEntry getVersion,
                               GetModuleCreatorEntry getCreator, std::string& error);
 };
+
+}  // namespace refhost

@@ -1,8 +1,10 @@
-#include "ObjectStore.h"
+#include "host/ObjectStore.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
+
+namespace refhost {
 
 GameObject* ObjectStore::Create(const ObjectId& parent) {
     GameObject* parentObject = nullptr;
@@ -131,3 +133,5 @@ ObjectId ObjectStore::Restore(const SavedObject& saved, const ObjectId& parent) 
     }
     return root->id;
 }
+
+}  // namespace refhost

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
-#include "GameObject.h"
+#include "host/GameObject.h"
+
+namespace refhost {
 
 // An object tree taken out of a server (a player who logs out) and put back
 // later, possibly on another server, under new ids.
@@ -44,5 +46,8 @@ public:
 private:
     std::uint32_t serverNumber_;
     std::uint32_t nextNumber_ = 1;
-    std::map<std::uint32_t, std::unique_ptr<GameObject>> objects_;
+    // Hashed: every kernel operation finds its object here, among all of the server's objects.
+    std::unordered_map<std::uint32_t, std::unique_ptr<GameObject>> objects_;
 };
+
+}  // namespace refhost

@@ -8,6 +8,8 @@
 #include "CVarList.h"
 #include "ScriptContext.h"
 
+namespace refhost {
+
 class ScriptCall final : public ScriptContext {
 public:
     // Arguments keep the kinds of the list's entries (int, float, string,
@@ -38,3 +40,5 @@ struct ScriptResult {
 
     bool Raised() const { return !errors.empty(); }
 };
+
+}  // namespace refhost

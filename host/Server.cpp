@@ -1,10 +1,8 @@
-#include "Server.h"
+#include "host/Server.h"
 
-#include <algorithm>
 #include <utility>
 
-#include "ListFormat.h"
-#include "World.h"
+namespace refhost {
 
 namespace {
 
@@ -17,26 +15,10 @@ int ListId(const IVarList& list) {
 
 }  // namespace
 
-bool StartReport::AllStarted() const {
-    return std::all_of(modules.begin(), modules.end(),
-                       [](const ModuleStart& m) { return m.init && m.afterInit; });
-}
-
-const ModuleStart* StartReport::Find(const std::string& name) const {
-    for (const ModuleStart& m : modules) {
-        if (m.name == name) return &m;
-    }
-    return nullptr;
-}
-
 // ---------------------------------------------------------------- lifetime
 
-Server::Server() : ownWorld_(new World(*this)), world_(ownWorld_.get()), number_(1), objects_(1) {
-    DeclareBuiltInClasses();
-}
-
-Server::Server(World& world, int number)
-    : world_(&world), number_(number), objects_(static_cast<std::uint32_t>(number)) {
+Server::Server(WorldLink& link, int number)
+    : link_(&link), number_(number), objects_(static_cast<std::uint32_t>(number)), routes_(*this, link) {
     DeclareBuiltInClasses();
 }
 
@@ -63,12 +45,16 @@ int Server::DeclareClass(const std::string& name, int objectType) {
 int Server::FindClass(const std::string& name) const { return classes_.Find(name); }
 
 ObjectId Server::CreatePlayer(const std::u16string& name) {
-    if (name.empty() || world_->HasPlayer(name)) return ObjectId();
+    // A known name has a record; checked first, so that no object is made for nothing.
+    if (name.empty() || !link_->PlayerRecord(name).IsNull()) return ObjectId();
     const ObjectId id = CreateChild(ObjectId(), kPlayerClass, name);
     if (id.IsNull()) return id;
     objects_.Find(id)->properties.Set("Name", TypedValue::WideStr(name));
-    players_.emplace_back(name, id);
-    world_->RegisterPlayer(name, *this, id);
+    if (!link_->RegisterPlayer(name, number_, id)) {
+        objects_.Destroy(id);
+        return ObjectId();
+    }
+    players_.Add(name, id);
     return id;
 }
 
@@ -85,36 +71,19 @@ ObjectId Server::CreateChild(const ObjectId& parent, const std::string& classNam
 
 bool Server::DestroyObject(const ObjectId& id) {
     const std::u16string player = PlayerName(id);
-    if (!player.empty()) return world_->Logout(player);
+    if (!player.empty()) return link_->Logout(player);
     return objects_.Destroy(id);
 }
 
-ObjectId Server::PlayerObject(const std::u16string& name) const {
-    for (const auto& entry : players_) {
-        if (entry.first == name) return entry.second;
-    }
-    return ObjectId();
-}
-
-std::u16string Server::PlayerName(const ObjectId& player) const {
-    for (const auto& entry : players_) {
-        if (entry.second == player) return entry.first;
-    }
-    return std::u16string();
-}
-
-ObjectId Server::RestorePlayer(const std::u16string& name, const SavedObject& saved) {
+ObjectId Server::AdmitPlayer(const std::u16string& name, const SavedObject& saved) {
     const ObjectId id = objects_.Restore(saved, ObjectId());
-    if (!id.IsNull()) players_.emplace_back(name, id);
+    if (!id.IsNull()) players_.Add(name, id);
     return id;
 }
 
-bool Server::RemovePlayer(const std::u16string& name, SavedObject* saved) {
-    auto it = std::find_if(players_.begin(), players_.end(),
-                           [&name](const auto& entry) { return entry.first == name; });
-    if (it == players_.end()) return false;
-    const ObjectId id = it->second;
-    players_.erase(it);
+bool Server::DismissPlayer(const std::u16string& name, SavedObject* saved) {
+    const ObjectId id = players_.Remove(name);
+    if (id.IsNull()) return false;
     if (saved != nullptr) objects_.Save(id, *saved);
     objects_.Destroy(id);
     return true;
@@ -169,183 +138,103 @@ bool Server::AddRecord(const ObjectId& id, const RecordShape& shape) {
 // ---------------------------------------------------------------- callbacks
 
 bool Server::AddScriptFunction(const char* name, ScriptFunction function) {
-    if (name == nullptr || *name == '\0' || function == nullptr || HasScriptFunction(name)) {
-        return false;
-    }
-    scriptFunctions_.push_back(ScriptEntry{name, function});
-    return true;
+    return callbacks_.AddScript(name, function);
 }
 
-bool Server::HasScriptFunction(const std::string& name) const {
-    return std::any_of(scriptFunctions_.begin(), scriptFunctions_.end(),
-                       [&name](const ScriptEntry& e) { return e.name == name; });
-}
+bool Server::HasScriptFunction(const std::string& name) const { return callbacks_.HasScript(name); }
 
 bool Server::AddClassEventCallback(const char* className, int eventId, MessageHandler handler,
                                    int flags) {
-    if (className == nullptr || *className == '\0' || handler == nullptr) return false;
-    for (const ClassEventCallback& c : classEventCallbacks_) {
-        if (c.className == className && c.eventId == eventId && c.handler == handler) return false;
-    }
-    classEventCallbacks_.push_back(ClassEventCallback{className, eventId, handler, flags});
-    return true;
+    return callbacks_.AddClassEvent(className, eventId, handler, flags);
 }
 
 bool Server::AddCustomMsgCallback(int messageId, MessageHandler handler, int flags) {
-    if (handler == nullptr) return false;
-    for (const CustomMsgCallback& c : customMsgCallbacks_) {
-        if (c.messageId == messageId && c.handler == handler) return false;
-    }
-    customMsgCallbacks_.push_back(CustomMsgCallback{messageId, handler, flags});
-    return true;
+    return callbacks_.AddCustomMsg(messageId, handler, flags);
 }
 
 std::size_t Server::CustomMsgHandlerCount(int messageId) const {
-    return static_cast<std::size_t>(
-        std::count_if(customMsgCallbacks_.begin(), customMsgCallbacks_.end(),
-                      [messageId](const CustomMsgCallback& c) { return c.messageId == messageId; }));
+    return callbacks_.CustomMsgHandlerCount(messageId);
 }
 
 std::size_t Server::ClassEventHandlerCount(const std::string& className, int eventId) const {
-    return static_cast<std::size_t>(std::count_if(
-        classEventCallbacks_.begin(), classEventCallbacks_.end(),
-        [&](const ClassEventCallback& c) { return c.className == className && c.eventId == eventId; }));
-}
-
-int Server::RunHandlers(const std::vector<MessageHandler>& handlers, const ObjectId& self,
-                        const ObjectId& sender, const IVarList& args) {
-    // Copies: a handler may destroy objects or register more callbacks.
-    const ObjectId selfCopy = self;
-    const ObjectId senderCopy = sender;
-    const CVarList argsCopy(args);
-    for (MessageHandler handler : handlers) handler(this, selfCopy, senderCopy, argsCopy);
-    return static_cast<int>(handlers.size());
+    return callbacks_.ClassEventHandlerCount(className, eventId);
 }
 
 int Server::RaiseCustomMessage(const ObjectId& player, const IVarList& message) {
     if (objects_.Find(player) == nullptr || message.GetCount() == 0) return 0;
-    const int id = ListId(message);
-    std::vector<MessageHandler> handlers;
-    for (const CustomMsgCallback& c : customMsgCallbacks_) {
-        if (c.messageId == id) handlers.push_back(c.handler);
-    }
-    return RunHandlers(handlers, player, player, message);
+    return callbacks_.RaiseCustomMessage(*this, ListId(message), player, player, message);
 }
 
 int Server::RaiseClassEvent(const ObjectId& object, const IVarList& args, const ObjectId& sender) {
     const GameObject* target = objects_.Find(object);
     if (target == nullptr || args.GetCount() == 0) return 0;
-    const int id = ListId(args);
-    std::vector<MessageHandler> handlers;
-    for (const ClassEventCallback& c : classEventCallbacks_) {
-        if (c.eventId == id && c.className == target->className) handlers.push_back(c.handler);
-    }
-    return RunHandlers(handlers, object, sender, args);
+    return callbacks_.RaiseClassEvent(*this, target->className, ListId(args), object, sender, args);
 }
 
 ScriptResult Server::RunScript(const std::string& name, const IVarList& args) {
-    ScriptResult result;
-    auto it = std::find_if(scriptFunctions_.begin(), scriptFunctions_.end(),
-                           [&name](const ScriptEntry& e) { return e.name == name; });
-    if (it == scriptFunctions_.end()) return result;
-    const ScriptFunction function = it->function;
-    result.found = true;
-    ScriptCall call(this, args);
-    activeCalls_.push_back(&call);
-    result.returnValue = function(&call);
-    activeCalls_.pop_back();
-    result.errors = call.Errors();
-    return result;
-}
-
-ScriptCall* Server::ActiveCall(ScriptContext* context) const {
-    for (ScriptCall* call : activeCalls_) {
-        if (static_cast<ScriptContext*>(call) == context) return call;
-    }
-    return nullptr;
+    return callbacks_.RunScript(*this, name, args);
 }
 
 void Server::RaiseScriptError(ScriptContext* context, const char* text) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     if (call == nullptr) {
         Note("RaiseScriptError outside a running script call");
         return;
     }
     call->RaiseError(text);
-    AddLogLine(LogKind::ScriptError, OrEmpty(text));
+    log_.Add(LogKind::ScriptError, text);
 }
 
 int Server::GetScriptArgCount(ScriptContext* context) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     return call != nullptr ? call->ArgCount() : 0;
 }
 
 bool Server::IsScriptArgString(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     return call != nullptr && call->ArgKind(index) == VARKIND_STRING;
 }
 
 bool Server::IsScriptArgWideStr(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     return call != nullptr && call->ArgKind(index) == VARKIND_WIDESTR;
 }
 
 bool Server::IsScriptArgObject(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     return call != nullptr && call->ArgKind(index) == VARKIND_OBJECT;
 }
 
 const char* Server::GetScriptArgString(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     if (call == nullptr || call->ArgKind(index) != VARKIND_STRING) return "";
     return OrEmpty(call->Arguments().GetString(static_cast<std::size_t>(index - 1)));
 }
 
 const char16_t* Server::GetScriptArgWideStr(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     if (call == nullptr || call->ArgKind(index) != VARKIND_WIDESTR) return u"";
     return OrEmpty(call->Arguments().GetWideStr(static_cast<std::size_t>(index - 1)));
 }
 
 ObjectId Server::GetScriptArgObject(ScriptContext* context, int index) {
-    ScriptCall* call = ActiveCall(context);
+    ScriptCall* call = callbacks_.ActiveCall(context);
     if (call == nullptr || call->ArgKind(index) != VARKIND_OBJECT) return ObjectId();
     return call->Arguments().GetObject(static_cast<std::size_t>(index - 1));
 }
 
 // ---------------------------------------------------------------- log
 
-void Server::AddLogLine(LogKind kind, const char* text) {
-    log_.push_back(LogLine{kind, OrEmpty(text)});
-    if (logObserver_) logObserver_(log_.back());
-}
-
-void Server::Echo(const char* text) { AddLogLine(LogKind::Echo, text); }
-void Server::Trace(const char* text) { AddLogLine(LogKind::Trace, text); }
-void Server::Note(const std::string& text) { AddLogLine(LogKind::Host, text.c_str()); }
+void Server::Echo(const char* text) { log_.Add(LogKind::Echo, text); }
+void Server::Trace(const char* text) { log_.Add(LogKind::Trace, text); }
+void Server::Note(const std::string& text) { log_.Add(LogKind::Host, text.c_str()); }
 
 void Server::SetLogObserver(std::function<void(const LogLine&)> observer) {
-    logObserver_ = std::move(observer);
-}
-
-std::vector<std::string> Server::Lines(LogKind kind) const {
-    std::vector<std::string> lines;
-    for (const LogLine& line : log_) {
-        if (line.kind == kind) lines.push_back(line.text);
-    }
-    return lines;
-}
-
-std::vector<std::string> Server::LinesUtf8(LogKind kind) const {
-    std::vector<std::string> lines;
-    for (const LogLine& line : log_) {
-        if (line.kind == kind) lines.push_back(line.Utf8());
-    }
-    return lines;
+    log_.SetObserver(std::move(observer));
 }
 
 void Server::PrintLog(std::ostream& out) const {
-    for (const LogLine& line : log_) out << "server " << number_ << " " << line.Format() << "\n";
+    for (const LogLine& line : log_.Lines()) out << "server " << number_ << " " << line.Format() << "\n";
 }
 
 // ---------------------------------------------------------------- players and messages
@@ -354,265 +243,58 @@ ObjectId Server::FindPlayer(const char16_t* name) {
     return name != nullptr ? PlayerObject(name) : ObjectId();
 }
 
-int Server::QueryRemotePlayer(const char16_t* name) {
-    if (name == nullptr) return 0;
-    const int server = world_->ServerOf(name);
-    return server != number_ ? server : 0;
-}
+int Server::QueryRemotePlayer(const char16_t* name) { return routes_.RemoteServerOf(name); }
 
 int Server::QueryPlayerRecord(const char16_t* name, IVarList& result) {
-    result.Clear();
-    if (name == nullptr) return 0;
-    const World::PlayerEntry* player = world_->FindPlayer(name);
-    if (player == nullptr) return 0;
-    result.AddObject(player->record);
-    return 1;
+    return routes_.QueryRecord(name, result);
 }
 
 int Server::CheckPlayerRecord(const char16_t* name, const ObjectId& record) {
-    if (name == nullptr) return 0;
-    const World::PlayerEntry* player = world_->FindPlayer(name);
-    return player != nullptr && player->record == record && !record.IsNull() ? 1 : 0;
+    return routes_.CheckRecord(name, record);
 }
 
-NameValue Server::MakeNameValue(const char16_t* senderName) {
-    // FNV-1a over the name's 16-bit units.
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char16_t* p = OrEmpty(senderName); *p != u'\0'; ++p) {
-        hash = (hash ^ static_cast<std::uint64_t>(*p & 0xFF)) * 0x100000001b3ull;
-        hash = (hash ^ static_cast<std::uint64_t>(*p >> 8)) * 0x100000001b3ull;
-    }
-    return hash;
-}
+NameValue Server::MakeNameValue(const char16_t* senderName) { return PlayerRoutes::MakeNameValue(senderName); }
 
 bool Server::SendStoredMessage(const char16_t* name, const ObjectId& record,
                                const char16_t* senderName, const NameValue& senderValue,
                                const IVarList& message) {
-    PlayerMessage stored;
-    stored.route = kRouteStored;
-    stored.fromServer = number_;
-    stored.fromName = OrEmpty(senderName);
-    stored.toName = OrEmpty(name);
-    stored.message = message;
-    if (world_->IsRouteRefused(kRouteStored)) {
-        world_->LogMessage(TrafficKind::Refused, stored, 0, "route refused");
-        return false;
-    }
-    if (CheckPlayerRecord(name, record) <= 0 || senderValue != MakeNameValue(senderName)) {
-        return false;
-    }
-    return world_->Store(std::move(stored));
+    return routes_.SendStored(name, record, senderName, senderValue, message);
 }
 
 int Server::SendCustomMessage(const ObjectId& from, const ObjectId& to, const IVarList& message) {
-    PlayerMessage local;
-    local.route = kRouteLocal;
-    local.fromServer = number_;
-    local.from = from;
-    local.fromName = PlayerName(from);
-    local.toName = PlayerName(to);
-    local.toServer = number_;
-    local.to = to;
-    local.message = message;
-    if (world_->IsRouteRefused(kRouteLocal)) {
-        world_->LogMessage(TrafficKind::Refused, local, number_, "route refused");
-        return 0;
-    }
-    if (objects_.Find(to) == nullptr) return 0;
-    world_->Enqueue(std::move(local));
-    return 1;
+    return routes_.SendLocal(from, to, message);
 }
 
 int Server::SendCustomMessageByName(const char16_t* playerName, const IVarList& message) {
-    PlayerMessage remote;
-    remote.route = kRouteRemote;
-    remote.fromServer = number_;
-    remote.toName = OrEmpty(playerName);
-    remote.message = message;
-    if (world_->IsRouteRefused(kRouteRemote)) {
-        world_->LogMessage(TrafficKind::Refused, remote, 0, "route refused");
-        return 0;
-    }
-    if (playerName == nullptr || !world_->IsOnline(playerName)) return 0;
-    world_->Enqueue(std::move(remote));
-    return 1;
+    return routes_.SendRemote(playerName, message);
 }
+
+// ---------------------------------------------------------------- clients
 
 bool Server::SysInfo(const ObjectId& player, int kind, const char* textId, const IVarList& args) {
     const std::u16string name = PlayerName(player);
-    return !name.empty() && world_->DeliverSysInfo(name, kind, textId, args);
+    return !name.empty() && link_->DeliverSysInfo(name, kind, OrEmpty(textId), args);
 }
 
 bool Server::SysInfoByName(const char16_t* playerName, int kind, const char* textId,
                            const IVarList& args) {
-    return playerName != nullptr && world_->IsOnline(playerName) &&
-           world_->DeliverSysInfo(playerName, kind, textId, args);
+    return playerName != nullptr && link_->DeliverSysInfo(playerName, kind, OrEmpty(textId), args);
 }
 
 bool Server::SendToClient(const ObjectId& player, const ObjectId& /*samePlayer*/,
                           const IVarList& message) {
     const std::u16string name = PlayerName(player);
-    return !name.empty() && world_->DeliverToClient(name, message);
+    return !name.empty() && link_->DeliverToClient(name, message);
 }
 
 bool Server::SendToClientByName(const char16_t* playerName, const ObjectId& /*nullId*/,
                                 const IVarList& message) {
-    return playerName != nullptr && world_->IsOnline(playerName) &&
-           world_->DeliverToClient(playerName, message);
+    return playerName != nullptr && link_->DeliverToClient(playerName, message);
 }
-
-const std::vector<CVarList>& Server::ClientInbox(const std::u16string& name) const {
-    return world_->ClientInbox(name);
-}
-
-const std::vector<SysInfoMessage>& Server::SysInfoInbox(const std::u16string& name) const {
-    return world_->SysInfoInbox(name);
-}
-
-std::size_t Server::RunUntilIdle() { return world_->RunUntilIdle(); }
 
 // ---------------------------------------------------------------- modules
 
-bool Server::AddModule(const std::string& name, IModule* module) {
-    if (name.empty() || module == nullptr || GetLogicModule(name.c_str()) != nullptr) return false;
-    ModuleEntry entry;
-    entry.name = name;
-    entry.module = module;
-    modules_.push_back(std::move(entry));
-    return true;
-}
-
-bool Server::AddModule(const std::string& name, std::unique_ptr<IModule> module) {
-    IModule* raw = module.get();
-    if (!AddModule(name, raw)) return false;
-    modules_.back().owned = std::move(module);
-    return true;
-}
-
-void Server::InstallStandIns(unsigned which) {
-    if ((which & kStandInItemBase) != 0 && itemBase_ == nullptr) {
-        itemBase_ = std::make_unique<ItemBaseStandIn>();
-        if (!AddModule(kItemBaseSystemName, itemBase_.get())) itemBase_.reset();
-    }
-    if ((which & kStandInContainerBase) != 0 && containerBase_ == nullptr) {
-        containerBase_ = std::make_unique<ContainerBaseStandIn>();
-        if (!AddModule(kContainerBaseSystemName, containerBase_.get())) containerBase_.reset();
-    }
-    if ((which & kStandInSysInfo) != 0 && sysInfo_ == nullptr) {
-        sysInfo_ = std::make_unique<SysInfoStandIn>();
-        if (!AddModule(kSysInfoSystemName, sysInfo_.get())) sysInfo_.reset();
-    }
-}
-
-IModule* Server::GetLogicModule(const char* name) {
-    if (name == nullptr) return nullptr;
-    for (const ModuleEntry& entry : modules_) {
-        if (entry.name == name) return entry.module;
-    }
-    return nullptr;
-}
-
-std::vector<std::string> Server::ModuleNames() const {
-    std::vector<std::string> names;
-    for (const ModuleEntry& entry : modules_) names.push_back(entry.name);
-    return names;
-}
-
-bool Server::AdoptLibrary(std::unique_ptr<ModuleLibrary> library, std::string& error) {
-    if (library != nullptr) {
-        for (const CreatedModule& created : library->Modules()) {
-            if (GetLogicModule(created.name.c_str()) != nullptr) {
-                error = library->Path() + ": a module named " + created.name + " is already registered";
-                library.reset();
-                break;
-            }
-        }
-    }
-    if (library == nullptr) {
-        Note(error);
-        return false;
-    }
-    for (const CreatedModule& created : library->Modules()) {
-        ModuleEntry entry;
-        entry.name = created.name;
-        entry.module = created.module;
-        entry.library = library.get();
-        modules_.push_back(std::move(entry));
-    }
-    Note("loaded " + library->Path() + " (version " + ModuleLoader::FormatVersion(library->Version()) + ")");
-    libraries_.push_back(std::move(library));
-    return true;
-}
-
-bool Server::LoadLibrary(const std::string& path, std::string& error) {
-    return AdoptLibrary(ModuleLoader::Load(path, error), error);
-}
-
-bool Server::LoadEntryPoints(GetVersionEntry getVersion, GetModuleCreatorEntry getCreator,
-                             const std::string& label, std::string& error) {
-    return AdoptLibrary(ModuleLoader::FromEntryPoints(getVersion, getCreator, label, error), error);
-}
-
-StartReport Server::StartModules() {
-    StartReport report;
-    std::vector<std::size_t> started;  // indexes into modules_ of this round
-    for (std::size_t i = 0; i < modules_.size(); ++i) {
-        if (modules_[i].state != ModuleEntry::State::Registered) continue;
-        const std::size_t firstLine = log_.size();
-        ModuleStart start;
-        start.name = modules_[i].name;
-        start.init = modules_[i].module->Init(this);
-        start.initLines.assign(log_.begin() + static_cast<std::ptrdiff_t>(firstLine), log_.end());
-        if (start.init) {
-            modules_[i].state = ModuleEntry::State::Started;
-            started.push_back(i);
-        } else {
-            modules_[i].state = ModuleEntry::State::InitFailed;
-            Note("module " + start.name + ": Init failed");
-        }
-        report.modules.push_back(std::move(start));
-    }
-    for (std::size_t i : started) {
-        const bool ok = modules_[i].module->AfterInit(this);
-        for (ModuleStart& start : report.modules) {
-            if (start.name == modules_[i].name) start.afterInit = ok;
-        }
-        if (!ok) Note("module " + modules_[i].name + ": AfterInit failed");
-    }
-    return report;
-}
-
-void Server::ShutModules() {
-    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
-        if (it->state == ModuleEntry::State::Started || it->state == ModuleEntry::State::InitFailed) {
-            it->module->Shut();
-            it->state = ModuleEntry::State::Shut;
-        }
-    }
-    // No call may reach a library's code once it is closed.
-    auto inLibrary = [this](const void* address) {
-        return std::any_of(libraries_.begin(), libraries_.end(),
-                           [address](const auto& library) { return library->Contains(address); });
-    };
-    auto address = [](auto function) { return reinterpret_cast<const void*>(function); };
-    customMsgCallbacks_.erase(
-        std::remove_if(customMsgCallbacks_.begin(), customMsgCallbacks_.end(),
-                       [&](const CustomMsgCallback& c) { return inLibrary(address(c.handler)); }),
-        customMsgCallbacks_.end());
-    classEventCallbacks_.erase(
-        std::remove_if(classEventCallbacks_.begin(), classEventCallbacks_.end(),
-                       [&](const ClassEventCallback& c) { return inLibrary(address(c.handler)); }),
-        classEventCallbacks_.end());
-    scriptFunctions_.erase(
-        std::remove_if(scriptFunctions_.begin(), scriptFunctions_.end(),
-                       [&](const ScriptEntry& e) { return inLibrary(address(e.function)); }),
-        scriptFunctions_.end());
-    modules_.clear();
-    while (!libraries_.empty()) libraries_.pop_back();  // closed in reverse load order
-    itemBase_.reset();
-    containerBase_.reset();
-    sysInfo_.reset();
-}
+IModule* Server::GetLogicModule(const char* name) { return modules_.Find(name); }
 
 // ---------------------------------------------------------------- resources and calendar
 
@@ -627,3 +309,5 @@ void Server::DecodeGameDate(float date, int& year, int& month, int& day) {
 void Server::DecodeGameTime(float time, int& hour, int& minute, int& second) {
     GameCalendar::DecodeTime(time, hour, minute, second);
 }
+
+}  // namespace refhost

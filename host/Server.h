@@ -1,7 +1,9 @@
 // One game server of the reference host: its objects, logic classes,
 // registered callbacks, loaded modules and log, behind the kernel interface
-// that every module call receives. A server made on its own has a private
-// world of one server; World::AddServer makes servers that share a world.
+// that every module call receives. The server reaches the rest of its world
+// (players elsewhere, stored messages, clients) only through a WorldLink.
+// A server made on its own has a private world of one server;
+// World::AddServer makes servers that share a world.
 // Single-threaded: drive a server and its world from one thread.
 #pragma once
 
@@ -13,43 +15,41 @@
 #include <string>
 #include <vector>
 
-#include "ClassRegistry.h"
-#include "GameCalendar.h"
-#include "HostLog.h"
 #include "IKernel.h"
 #include "IModule.h"
-#include "ModuleLoader.h"
-#include "ObjectStore.h"
-#include "ScriptCall.h"
-#include "SiblingStandIns.h"
-#include "Traffic.h"
+#include "host/CallbackRegistry.h"
+#include "host/ClassRegistry.h"
+#include "host/ClientInboxes.h"
+#include "host/GameCalendar.h"
+#include "host/HostLog.h"
+#include "host/LocalPlayers.h"
+#include "host/ModuleHost.h"
+#include "host/ModuleLoader.h"
+#include "host/ObjectStore.h"
+#include "host/PlayerMessage.h"
+#include "host/PlayerRoutes.h"
+#include "host/ScriptCall.h"
+#include "host/SiblingStandIns.h"
+#include "host/WorldLink.h"
+
+namespace refhost {
 
 class World;
-
-// Outcome of one module's start.
-struct ModuleStart {
-    std::string name;
-    bool init = false;        // Init returned true
-    bool afterInit = false;   // AfterInit ran and returned true (only after a good Init)
-    std::vector<LogLine> initLines;  // what the module wrote while in Init
-};
-
-struct StartReport {
-    std::vector<ModuleStart> modules;  // in registration order
-    bool AllStarted() const;
-    const ModuleStart* Find(const std::string& name) const;
-};
 
 class Server final : public IKernel {
 public:
     // A standalone server (number 1) with its own world.
     Server();
+    // Server number `number` of the world behind `link`.
+    Server(WorldLink& link, int number);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
     int Number() const { return number_; }
-    World& GetWorld() { return *world_; }
+    // The in-process world of this server (a standalone server's included).
+    // Only for servers of a World: another link has none (std::bad_cast).
+    World& GetWorld();
     IKernel* Kernel() { return this; }
 
     // Built-in classes every server has: "scene", "player" (with the wide,
@@ -80,8 +80,27 @@ public:
     GameObject* FindObject(const ObjectId& id) { return objects_.Find(id); }
     const GameObject* FindObject(const ObjectId& id) const { return objects_.Find(id); }
     std::size_t ObjectCount() const { return objects_.Count(); }
-    ObjectId PlayerObject(const std::u16string& name) const;  // null when not on this server
-    std::u16string PlayerName(const ObjectId& player) const;  // empty when not a player here
+    // The player's object when the player is on this server, else null.
+    ObjectId PlayerObject(const std::u16string& name) const { return players_.ObjectOf(name); }
+    // The name of a player object of this server, else empty.
+    std::u16string PlayerName(const ObjectId& player) const { return players_.NameOf(player); }
+
+    // --- players coming and going, as the world moves them
+    // Login: the player's saved objects come back on this server under new
+    // ids; the player object, or null.
+    ObjectId AdmitPlayer(const std::u16string& name, const SavedObject& saved);
+    // Logout: the player's objects are saved into `saved` (when not null)
+    // and removed; false when the player is not on this server.
+    bool DismissPlayer(const std::u16string& name, SavedObject* saved);
+    // After a login: the player's stored messages from the world, oldest
+    // first, each raised as the event of the player's class and then
+    // acknowledged. Stops when a handler takes the player off this server.
+    void DeliverStoredMessages(const std::u16string& name) { routes_.DeliverStored(name); }
+    // A player message from the world arriving here: raised as the event of
+    // the target's class, self = the target (route 1: message.to; routes 2
+    // and 3: the player named message.toName), sender = the sending object
+    // for route 1 and null otherwise. False when the target is not here.
+    bool ReceivePlayerMessage(const PlayerMessage& message) { return routes_.Receive(message); }
 
     // Properties outside any class declaration. AddProperty adds one with
     // its type's empty value. Put* set a property, adding it with the
@@ -111,19 +130,19 @@ public:
     std::size_t ClassEventHandlerCount(const std::string& className, int eventId) const;
     bool HasScriptFunction(const std::string& name) const;
 
-    // --- client inboxes (kept by the world, by player name)
+    // --- shortcuts to the in-process world: client inboxes (kept by name), the pump
     const std::vector<CVarList>& ClientInbox(const std::u16string& name) const;
     const std::vector<SysInfoMessage>& SysInfoInbox(const std::u16string& name) const;
     // Delivers queued player messages of the world; the number delivered.
     std::size_t RunUntilIdle();
 
     // --- log
-    const std::vector<LogLine>& Log() const { return log_; }
-    std::vector<std::string> Lines(LogKind kind) const;      // raw bytes
-    std::vector<std::string> LinesUtf8(LogKind kind) const;  // for printing
+    const std::vector<LogLine>& Log() const { return log_.Lines(); }
+    std::vector<std::string> Lines(LogKind kind) const { return log_.Texts(kind); }          // raw bytes
+    std::vector<std::string> LinesUtf8(LogKind kind) const { return log_.TextsUtf8(kind); }  // for printing
     std::vector<std::string> TraceLines() const { return Lines(LogKind::Trace); }
     std::vector<std::string> EchoLines() const { return Lines(LogKind::Echo); }
-    void ClearLog() { log_.clear(); }
+    void ClearLog() { log_.Clear(); }
     void PrintLog(std::ostream& out) const;  // one LogLine::Format line each
     void Note(const std::string& text);      // a host line
     void SetLogObserver(std::function<void(const LogLine&)> observer);
@@ -132,33 +151,37 @@ public:
     void SetResourcePath(const std::string& path) { resourcePath_ = path; }
     GameCalendar& Calendar() { return calendar_; }
 
-    // --- logic modules
+    // --- logic modules (ModuleHost)
     // Registers a module by name (not owned / owned); false when the name is
     // empty or taken or the module is null.
-    bool AddModule(const std::string& name, IModule* module);
-    bool AddModule(const std::string& name, std::unique_ptr<IModule> module);
+    bool AddModule(const std::string& name, IModule* module) { return modules_.Add(name, module); }
+    bool AddModule(const std::string& name, std::unique_ptr<IModule> module) {
+        return modules_.Add(name, std::move(module));
+    }
     // Registers the sibling stand-ins chosen by `which` under their module
     // names; the ones already installed are kept.
-    void InstallStandIns(unsigned which = kAllStandIns);
+    void InstallStandIns(unsigned which = kAllStandIns) { modules_.InstallStandIns(which); }
     // The installed stand-ins, for fault injection; null when not installed.
-    ItemBaseStandIn* StandInItemBase() { return itemBase_.get(); }
-    ContainerBaseStandIn* StandInContainerBase() { return containerBase_.get(); }
-    SysInfoStandIn* StandInSysInfo() { return sysInfo_.get(); }
+    ItemBaseStandIn* StandInItemBase() { return modules_.StandInItemBase(); }
+    ContainerBaseStandIn* StandInContainerBase() { return modules_.StandInContainerBase(); }
+    SysInfoStandIn* StandInSysInfo() { return modules_.StandInSysInfo(); }
     // Loads a module library and registers its modules (not yet started).
     // False with error set when it cannot be loaded or a module name is
     // taken; the failure is also noted in the log.
-    bool LoadLibrary(const std::string& path, std::string& error);
+    bool LoadLibrary(const std::string& path, std::string& error) { return modules_.LoadLibrary(path, error); }
     bool LoadEntryPoints(GetVersionEntry getVersion, GetModuleCreatorEntry getCreator,
-                         const std::string& label, std::string& error);
+                         const std::string& label, std::string& error) {
+        return modules_.LoadEntryPoints(getVersion, getCreator, label, error);
+    }
     // Init on every module not started yet, in registration order, then
     // AfterInit on each whose Init returned true. A failed Init is noted in
     // the log; its module keeps its registration but gets no AfterInit.
-    StartReport StartModules();
+    StartReport StartModules() { return modules_.Start(); }
     // Shut on every started module, drops the callbacks of loaded libraries
     // and closes them (each library's creators destroy their modules).
     // Also done by the destructor.
-    void ShutModules();
-    std::vector<std::string> ModuleNames() const;
+    void ShutModules() { modules_.Shut(); }
+    std::vector<std::string> ModuleNames() const { return modules_.Names(); }
 
     // ===== IKernel =====
     bool AddScriptFunction(const char* name, ScriptFunction function) override;
@@ -278,18 +301,8 @@ public:
     void DecodeGameTime(float time, int& hour, int& minute, int& second) override;
 
 private:
-    friend class World;
-    Server(World& world, int number);
     void DeclareBuiltInClasses();
 
-    // Players as the world moves them.
-    ObjectId RestorePlayer(const std::u16string& name, const SavedObject& saved);
-    bool RemovePlayer(const std::u16string& name, SavedObject* saved);
-
-    void AddLogLine(LogKind kind, const char* text);
-    // Registers a loaded library's modules; notes and refuses a null library
-    // or one whose module names are taken (the library is then closed).
-    bool AdoptLibrary(std::unique_ptr<ModuleLibrary> library, std::string& error);
     const Property* FindProperty(const ObjectId& object, const char* name) const;
     const Property* FindDataEntry(const ObjectId& object, const char* name) const;
     const TypedValue* FindCell(const ObjectId& object, const char* name, int row, int col) const;
@@ -300,54 +313,21 @@ private:
                  const TypedValue& value);
     bool DeclareProperty(int classId, const char* name, int type, const char* extra,
                          bool isPublic, bool isPrivate, int saveKind, const char* description);
-    ScriptCall* ActiveCall(ScriptContext* context) const;
     bool ListNames(const ObjectId& object, IVarList& names, int which);
-    int RunHandlers(const std::vector<MessageHandler>& handlers, const ObjectId& self,
-                    const ObjectId& sender, const IVarList& args);
 
-    struct CustomMsgCallback {
-        int messageId;
-        MessageHandler handler;
-        int flags;
-    };
-    struct ClassEventCallback {
-        std::string className;
-        int eventId;
-        MessageHandler handler;
-        int flags;
-    };
-    struct ScriptEntry {
-        std::string name;
-        ScriptFunction function;
-    };
-    struct ModuleEntry {
-        std::string name;
-        IModule* module = nullptr;
-        std::unique_ptr<IModule> owned;  // when the host owns it
-        ModuleLibrary* library = nullptr;
-        enum class State { Registered, InitFailed, Started, Shut } state = State::Registered;
-    };
-
-    std::unique_ptr<World> ownWorld_;  // standalone servers only
-    World* world_;
+    std::unique_ptr<WorldLink> ownWorld_;  // standalone servers only
+    WorldLink* link_;
     int number_;
     ObjectStore objects_;
     ClassRegistry classes_;
     GameCalendar calendar_;
     std::string resourcePath_;
-    std::vector<LogLine> log_;
-    std::function<void(const LogLine&)> logObserver_;
+    ServerLog log_;
+    CallbackRegistry callbacks_;
+    ModuleHost modules_{*this, log_, callbacks_};
 
-    std::vector<CustomMsgCallback> customMsgCallbacks_;
-    std::vector<ClassEventCallback> classEventCallbacks_;
-    std::vector<ScriptEntry> scriptFunctions_;
-    std::vector<ScriptCall*> activeCalls_;
-
-    std::vector<std::pair<std::u16string, ObjectId>> players_;  // online here, by name
-
-    std::vector<std::unique_ptr<ModuleLibrary>> libraries_;
-    std::vector<ModuleEntry> modules_;
-    std::unique_ptr<ItemBaseStandIn> itemBase_;
-    std::unique_ptr<ContainerBaseStandIn> containerBase_;
-    std::unique_ptr<SysInfoStandIn> sysInfo_;
+    LocalPlayers players_;
+    PlayerRoutes routes_;
 };
+
+}  // namespace refhost

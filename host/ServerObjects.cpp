@@ -2,7 +2,9 @@
 // and class declarations. Unknown objects, names, wrong types and cells out
 // of range give false, 0, 0.0, "", u"" or the null id; texts returned stay
 // valid until the value changes or the object goes.
-#include "Server.h"
+#include "host/Server.h"
+
+namespace refhost {
 
 namespace {
 
@@ -77,7 +79,7 @@ bool Server::ListNames(const ObjectId& object, IVarList& names, int which) {
     const GameObject* found = objects_.Find(object);
     if (found == nullptr) return false;
     if (which == 2) {
-        for (const ::Record& record : found->records.Entries()) names.AddString(record.Shape().name.c_str());
+        for (const Record& record : found->records.Entries()) names.AddString(record.Shape().name.c_str());
         return true;
     }
     const ValueTable& table = which == 0 ? found->properties : found->data;
@@ -214,7 +216,7 @@ bool Server::SetDataObject(const ObjectId& object, const char* name, const Objec
 
 namespace {
 
-const ::Record* FindRecordIn(const ObjectStore& store, const ObjectId& object, const char* name) {
+const Record* FindRecordIn(const ObjectStore& store, const ObjectId& object, const char* name) {
     const GameObject* found = store.Find(object);
     return found != nullptr ? found->records.Find(name) : nullptr;
 }
@@ -223,14 +225,14 @@ const ::Record* FindRecordIn(const ObjectStore& store, const ObjectId& object, c
 
 const TypedValue* Server::FindCell(const ObjectId& object, const char* name, int row,
                                    int col) const {
-    const ::Record* record = FindRecordIn(objects_, object, name);
+    const Record* record = FindRecordIn(objects_, object, name);
     return record != nullptr ? record->Cell(row, col) : nullptr;
 }
 
 bool Server::SetCell(const ObjectId& object, const char* name, int row, int col,
                      const TypedValue& value) {
     GameObject* found = objects_.Find(object);
-    ::Record* record = found != nullptr ? found->records.Find(name) : nullptr;
+    Record* record = found != nullptr ? found->records.Find(name) : nullptr;
     return record != nullptr && record->SetCell(row, col, value);
 }
 
@@ -243,34 +245,34 @@ bool Server::GetRecordList(const ObjectId& object, IVarList& names) {
 }
 
 bool Server::IsRecordSaving(const ObjectId& object, const char* name) {
-    const ::Record* record = FindRecordIn(objects_, object, name);
+    const Record* record = FindRecordIn(objects_, object, name);
     return record != nullptr && record->Shape().saveKind != kSaveNone;
 }
 
 int Server::GetRecordCols(const ObjectId& object, const char* name) {
-    const ::Record* record = FindRecordIn(objects_, object, name);
+    const Record* record = FindRecordIn(objects_, object, name);
     return record != nullptr ? record->Cols() : 0;
 }
 
 int Server::GetRecordRows(const ObjectId& object, const char* name) {
-    const ::Record* record = FindRecordIn(objects_, object, name);
+    const Record* record = FindRecordIn(objects_, object, name);
     return record != nullptr ? record->Rows() : 0;
 }
 
 int Server::GetRecordColType(const ObjectId& object, const char* name, int col) {
-    const ::Record* record = FindRecordIn(objects_, object, name);
+    const Record* record = FindRecordIn(objects_, object, name);
     return record != nullptr ? record->ColType(col) : kTypeNone;
 }
 
 int Server::AddRecordRow(const ObjectId& object, const char* name, int row) {
     GameObject* found = objects_.Find(object);
-    ::Record* record = found != nullptr ? found->records.Find(name) : nullptr;
+    Record* record = found != nullptr ? found->records.Find(name) : nullptr;
     return record != nullptr ? record->AddRow(row) : -1;
 }
 
 bool Server::ClearRecord(const ObjectId& object, const char* name) {
     GameObject* found = objects_.Find(object);
-    ::Record* record = found != nullptr ? found->records.Find(name) : nullptr;
+    Record* record = found != nullptr ? found->records.Find(name) : nullptr;
     if (record == nullptr) return false;
     record->Clear();
     return true;
@@ -381,3 +383,5 @@ bool Server::SetClassRecordColType(int classId, const char* name, int col, int t
 bool Server::SetClassRecordVisible(int classId, const char* name, const char* visibleName) {
     return classes_.SetRecordVisible(classId, name, visibleName);
 }
+
+}  // namespace refhost

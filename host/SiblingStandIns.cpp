@@ -1,4 +1,4 @@
-#include "SiblingStandIns.h"
+#include "host/SiblingStandIns.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,11 +8,13 @@
 
 #include "CVarList.h"
 #include "IKernel.h"
-#include "ListFormat.h"
+#include "host/ListFormat.h"
 #include "OperatorText.h"
 #include "TextConversion.h"
-#include "TypedValue.h"
+#include "host/TypedValue.h"
 #include "ValueHolder.h"
+
+namespace refhost {
 
 namespace {
 
@@ -200,3 +202,5 @@ bool SysInfoStandIn::SendSysInfo(IKernel* kernel, const ObjectId& player, int ki
     if (kernel == nullptr || refuse_) return false;
     return kernel->SysInfo(player, kind, textId, args);
 }
+
+}  // namespace refhost

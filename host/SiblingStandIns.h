@@ -8,6 +8,8 @@
 
 #include "SiblingModules.h"
 
+namespace refhost {
+
 // ItemBaseSystem.
 //
 // DescribeItem writes one line of "key=value" pairs joined by "; ":
@@ -90,3 +92,5 @@ enum StandInSet : unsigned {
     kStandInSysInfo = 4u,
     kAllStandIns = 7u,
 };
+
+}  // namespace refhost

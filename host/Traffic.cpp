@@ -1,10 +1,10 @@
-#include "Traffic.h"
+#include "host/Traffic.h"
 
-#include "ListFormat.h"
+#include <utility>
 
-int PlayerMessage::MessageId() const {
-    return message.GetCount() > 0 && message.GetType(0) == VARKIND_INT ? message.GetInt(0) : 0;
-}
+#include "host/ListFormat.h"
+
+namespace refhost {
 
 const char* TrafficKindName(TrafficKind kind) {
     switch (kind) {
@@ -54,3 +54,33 @@ std::string FormatTraffic(const TrafficEntry& entry) {
     if (!entry.note.empty()) line += " (" + entry.note + ")";
     return line;
 }
+
+void TrafficLog::Add(TrafficEntry entry) {
+    entry.sequence = entries_.size() + 1;
+    entries_.push_back(std::move(entry));
+    if (observer_) observer_(entries_.back());
+}
+
+void TrafficLog::AddMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
+                            const std::string& note) {
+    TrafficEntry entry;
+    entry.kind = kind;
+    entry.route = message.route;
+    entry.fromServer = message.fromServer;
+    entry.fromName = message.fromName;
+    entry.toServer = toServer;
+    entry.toName = message.toName;
+    entry.list = message.message;
+    entry.note = note;
+    Add(std::move(entry));
+}
+
+void TrafficLog::SetObserver(std::function<void(const TrafficEntry&)> observer) {
+    observer_ = std::move(observer);
+}
+
+void TrafficLog::Print(std::ostream& out) const {
+    for (const TrafficEntry& entry : entries_) out << FormatTraffic(entry) << "\n";
+}
+
+}  // namespace refhost

@@ -1,51 +1,26 @@
-// What crosses between players and clients in a world: the traffic log, the
-// queued player messages and the client inboxes.
+// The traffic log of a world: every player message sent, refused, stored,
+// delivered or dropped, every client message and system information, every
+// login and logout, in order.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "CVarList.h"
 #include "ObjectId.h"
+#include "host/PlayerMessage.h"
 
-// The three ways a player message travels.
-enum PlayerRoute : int {
-    kRouteNone = 0,
-    kRouteLocal = 1,   // the target is a player of the sender's server
-    kRouteRemote = 2,  // the target is online on another server, sent by name
-    kRouteStored = 3,  // the target is offline: kept with the player record
-};
-
-// A player message waiting in the world's queue (or, for route 3, in the
-// target's mailbox until login).
-struct PlayerMessage {
-    std::uint64_t sequence = 0;  // order of sending, world-wide
-    int route = kRouteNone;
-    int fromServer = 0;
-    ObjectId from;               // the sending object on fromServer
-    std::u16string fromName;     // the sender's player name; empty when not a player
-    std::u16string toName;       // the target's player name
-    int toServer = 0;            // route 1: the target's server
-    ObjectId to;                 // route 1: the target object
-    CVarList message;            // deep copy; element 0 is the message id
-
-    int MessageId() const;       // element 0, or 0 when it is not an int
-};
-
-// A system-information text shown to a player.
-struct SysInfoMessage {
-    int kind = 0;
-    std::string textId;
-    CVarList args;
-};
+namespace refhost {
 
 enum class TrafficKind {
     Sent,           // a player message entered the queue
-    Refused,        // a send was refused by an injected fault; nothing queued
+    Refused,        // a send was refused (an injected fault, a full mailbox); nothing queued
     Stored,         // a player message was kept for an offline player
     Delivered,      // raised as the "player" event on the target
-    Dropped,        // could not be delivered (target gone); see note
+    Dropped,        // could not be delivered nor kept; the note says why
     ClientMessage,  // a list reached a player's client inbox
     SystemInfo,     // system information reached a player's inbox
     Login,
@@ -74,3 +49,23 @@ struct TrafficEntry {
 //   #7 client Alice@1 [20500, w"Bob", w"<Player .../>"]
 //   #9 sysinfo Alice@1 kind 2 "7920" [w"Nobody"]
 std::string FormatTraffic(const TrafficEntry& entry);
+
+class TrafficLog {
+public:
+    // Appends an entry, numbered from 1 since the last Clear.
+    void Add(TrafficEntry entry);
+    // An entry for a player message of that kind, as it travels to toServer (0: none yet).
+    void AddMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
+                    const std::string& note = std::string());
+    const std::vector<TrafficEntry>& Entries() const { return entries_; }
+    void Clear() { entries_.clear(); }
+    // Called for each new entry as it is logged.
+    void SetObserver(std::function<void(const TrafficEntry&)> observer);
+    void Print(std::ostream& out) const;  // one FormatTraffic line per entry
+
+private:
+    std::vector<TrafficEntry> entries_;
+    std::function<void(const TrafficEntry&)> observer_;
+};
+
+}  // namespace refhost

@@ -1,9 +1,11 @@
-#include "TypedValue.h"
+#include "host/TypedValue.h"
 
 #include <utility>
 
 #include "IVarList.h"
-#include "ListFormat.h"
+#include "host/ListFormat.h"
+
+namespace refhost {
 
 bool IsValueType(int type) { return type >= kTypeInt && type <= kTypeObject; }
 
@@ -93,3 +95,5 @@ std::string FormatTypedValue(const TypedValue& value) {
         default: return "(none)";
     }
 }
+
+}  // namespace refhost

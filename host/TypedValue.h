@@ -10,6 +10,8 @@
 
 class IVarList;
 
+namespace refhost {
+
 // True for the codes a property, data entry or record column may have (2 to 6).
 bool IsValueType(int type);
 
@@ -43,3 +45,5 @@ inline bool operator!=(const TypedValue& a, const TypedValue& b) { return !(a ==
 // Readable UTF-8 rendering: 7, 2.5, "text", w"text", #1.5 (narrow text is
 // read in the default code page).
 std::string FormatTypedValue(const TypedValue& value);
+
+}  // namespace refhost

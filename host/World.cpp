@@ -1,17 +1,12 @@
-#include "World.h"
+#include "host/World.h"
 
 #include <utility>
 
-#include "Server.h"
+#include "host/Server.h"
 
-namespace {
+namespace refhost {
 
-const std::vector<CVarList> kNoMessages;
-const std::vector<SysInfoMessage> kNoSysInfo;
-
-}  // namespace
-
-World::World() = default;
+World::World(const WorldSettings& settings) : settings_(settings) {}
 
 World::World(Server& soleServer) { servers_.push_back(&soleServer); }
 
@@ -21,8 +16,10 @@ World::~World() {
 }
 
 Server& World::AddServer() {
-    const int number = static_cast<int>(servers_.size()) + 1;
-    ownedServers_.emplace_back(new Server(*this, number));
+    // Room first, so that nothing can fail between making the server and owning it.
+    servers_.reserve(servers_.size() + 1);
+    auto server = std::make_unique<Server>(*this, static_cast<int>(servers_.size()) + 1);
+    ownedServers_.push_back(std::move(server));  // on failure `server` still owns it
     servers_.push_back(ownedServers_.back().get());
     return *servers_.back();
 }
@@ -68,11 +65,11 @@ std::vector<std::u16string> World::PlayerNames() const {
     return names;
 }
 
-bool World::RegisterPlayer(const std::u16string& name, Server& server, const ObjectId& object) {
-    if (name.empty() || HasPlayer(name)) return false;
+bool World::RegisterPlayer(const std::u16string& name, int server, const ObjectId& object) {
+    if (name.empty() || HasPlayer(name) || GetServer(server) == nullptr) return false;
     PlayerEntry player;
     player.name = name;
-    player.server = server.Number();
+    player.server = server;
     player.object = object;
     // Player records live outside every server: ident 0, numbered from 1.
     player.record = ObjectId(0, static_cast<std::uint32_t>(players_.size()) + 1);
@@ -86,7 +83,7 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     if (player == nullptr || player->server != 0 || GetServer(server.Number()) != &server) {
         return ObjectId();
     }
-    const ObjectId id = server.RestorePlayer(name, player->saved);
+    const ObjectId id = server.AdmitPlayer(name, player->saved);
     if (id.IsNull()) return id;
     player->server = server.Number();
     player->object = id;
@@ -95,34 +92,27 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     entry.kind = TrafficKind::Login;
     entry.toName = name;
     entry.toServer = server.Number();
-    LogTraffic(std::move(entry));
-    // Stored messages are raised in the order they were stored, each taken
-    // from the mailbox as it is raised: a handler may log the player out
-    // again, and what is left then waits ahead of what is stored meanwhile.
-    while (player->server != 0 && !player->mailbox.empty()) {
-        const PlayerMessage message = std::move(player->mailbox.front());
-        player->mailbox.erase(player->mailbox.begin());
-        RaiseOnPlayer(*player, message);
-    }
+    traffic_.Add(std::move(entry));
+    server.DeliverStoredMessages(name);
     return id;
 }
 
-void World::MarkOffline(PlayerEntry& player, bool keepObjects) {
+void World::MarkOffline(PlayerEntry& player) {
     Server* server = GetServer(player.server);
-    if (server != nullptr) server->RemovePlayer(player.name, keepObjects ? &player.saved : nullptr);
+    if (server != nullptr) server->DismissPlayer(player.name, &player.saved);
     TrafficEntry entry;
     entry.kind = TrafficKind::Logout;
     entry.toName = player.name;
     entry.toServer = player.server;
     player.server = 0;
     player.object = ObjectId();
-    LogTraffic(std::move(entry));
+    traffic_.Add(std::move(entry));
 }
 
 bool World::Logout(const std::u16string& name) {
     PlayerEntry* player = EditPlayer(name);
     if (player == nullptr || player->server == 0) return false;
-    MarkOffline(*player, true);
+    MarkOffline(*player);
     return true;
 }
 
@@ -131,111 +121,26 @@ ObjectId World::MovePlayer(const std::u16string& name, Server& server) {
     return Login(name, server);
 }
 
-// ---------------------------------------------------------------- messages
-
-void World::Enqueue(PlayerMessage message) {
-    message.sequence = nextSequence_++;
-    const int toServer = message.route == kRouteLocal ? message.toServer : ServerOf(message.toName);
-    LogMessage(TrafficKind::Sent, message, toServer);
-    queue_.push_back(std::move(message));
-}
-
-bool World::Store(PlayerMessage message) {
-    PlayerEntry* player = EditPlayer(message.toName);
-    if (player == nullptr) return false;
-    if (player->server != 0) {
-        // Online after all: handed over at the next delivery, as any message.
-        Enqueue(std::move(message));
-        return true;
-    }
-    message.sequence = nextSequence_++;
-    LogMessage(TrafficKind::Stored, message, 0);
-    player->mailbox.push_back(std::move(message));
-    return true;
-}
-
-std::size_t World::StoredCount(const std::u16string& name) const {
-    const PlayerEntry* player = FindPlayer(name);
-    return player != nullptr ? player->mailbox.size() : 0;
-}
-
-void World::RaiseOnPlayer(PlayerEntry& player, const PlayerMessage& message) {
-    Server* server = GetServer(player.server);
-    if (server == nullptr) return;
-    LogMessage(TrafficKind::Delivered, message, player.server);
-    const ObjectId sender = message.route == kRouteLocal ? message.from : ObjectId();
-    const ObjectId target = player.object;
-    server->RaiseClassEvent(target, message.message, sender);
-}
-
-void World::Deliver(PlayerMessage message) {
-    if (message.route == kRouteLocal) {
-        Server* server = GetServer(message.toServer);
-        if (server == nullptr || !server->Exists(message.to)) {
-            LogMessage(TrafficKind::Dropped, message, message.toServer, "target object gone");
-            return;
-        }
-        LogMessage(TrafficKind::Delivered, message, message.toServer);
-        server->RaiseClassEvent(message.to, message.message, message.from);
-        return;
-    }
-    PlayerEntry* player = EditPlayer(message.toName);
-    if (player == nullptr) {
-        LogMessage(TrafficKind::Dropped, message, 0, "no such player");
-        return;
-    }
-    if (player->server == 0) {
-        if (message.route == kRouteStored) {
-            LogMessage(TrafficKind::Stored, message, 0, "target logged out; kept for login");
-            player->mailbox.push_back(std::move(message));
-        } else {
-            LogMessage(TrafficKind::Dropped, message, 0, "target offline");
-        }
-        return;
-    }
-    RaiseOnPlayer(*player, message);
-}
-
-bool World::Step() {
-    if (queue_.empty()) return false;
-    PlayerMessage message = std::move(queue_.front());
-    queue_.pop_front();
-    const int id = message.MessageId();
-    Deliver(std::move(message));
-    for (std::size_t i = 0; i < logoutTriggers_.size(); ++i) {
-        if (logoutTriggers_[i].messageId != id) continue;
-        const std::u16string name = logoutTriggers_[i].name;
-        logoutTriggers_.erase(logoutTriggers_.begin() + static_cast<std::ptrdiff_t>(i));
-        Logout(name);
-        break;
-    }
-    return true;
-}
-
-std::size_t World::RunUntilIdle(std::size_t maxDeliveries) {
-    std::size_t delivered = 0;
-    while (delivered < maxDeliveries && Step()) ++delivered;
-    return delivered;
-}
-
 // ---------------------------------------------------------------- clients
 
 bool World::DeliverToClient(const std::u16string& name, const IVarList& message) {
-    clients_[name].messages.emplace_back(message);
+    if (!IsOnline(name)) return false;
+    inboxes_.AddMessage(name, message);
     TrafficEntry entry;
     entry.kind = TrafficKind::ClientMessage;
     entry.toName = name;
     entry.toServer = ServerOf(name);
     entry.list = message;
-    LogTraffic(std::move(entry));
+    traffic_.Add(std::move(entry));
     return true;
 }
 
-bool World::DeliverSysInfo(const std::u16string& name, int kind, const char* textId,
+bool World::DeliverSysInfo(const std::u16string& name, int kind, const std::string& textId,
                            const IVarList& args) {
+    if (!IsOnline(name)) return false;
     SysInfoMessage info;
     info.kind = kind;
-    info.textId = textId != nullptr ? textId : "";
+    info.textId = textId;
     info.args = args;
     TrafficEntry entry;
     entry.kind = TrafficKind::SystemInfo;
@@ -244,63 +149,9 @@ bool World::DeliverSysInfo(const std::u16string& name, int kind, const char* tex
     entry.list = args;
     entry.infoKind = kind;
     entry.textId = info.textId;
-    clients_[name].sysInfo.push_back(std::move(info));
-    LogTraffic(std::move(entry));
+    inboxes_.AddSysInfo(name, std::move(info));
+    traffic_.Add(std::move(entry));
     return true;
 }
 
-const std::vector<CVarList>& World::ClientInbox(const std::u16string& name) const {
-    auto it = clients_.find(name);
-    return it == clients_.end() ? kNoMessages : it->second.messages;
-}
-
-const std::vector<SysInfoMessage>& World::SysInfoInbox(const std::u16string& name) const {
-    auto it = clients_.find(name);
-    return it == clients_.end() ? kNoSysInfo : it->second.sysInfo;
-}
-
-void World::ClearInboxes() { clients_.clear(); }
-
-// ---------------------------------------------------------------- traffic
-
-void World::LogTraffic(TrafficEntry entry) {
-    entry.sequence = traffic_.size() + 1;
-    traffic_.push_back(std::move(entry));
-    if (observer_) observer_(traffic_.back());
-}
-
-void World::LogMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
-                       const std::string& note) {
-    TrafficEntry entry;
-    entry.kind = kind;
-    entry.route = message.route;
-    entry.fromServer = message.fromServer;
-    entry.fromName = message.fromName;
-    entry.toServer = toServer;
-    entry.toName = message.toName;
-    entry.list = message.message;
-    entry.note = note;
-    LogTraffic(std::move(entry));
-}
-
-void World::SetTrafficObserver(std::function<void(const TrafficEntry&)> observer) {
-    observer_ = std::move(observer);
-}
-
-void World::PrintTraffic(std::ostream& out) const {
-    for (const TrafficEntry& entry : traffic_) out << FormatTraffic(entry) << "\n";
-}
-
-// ---------------------------------------------------------------- faults
-
-void World::RefuseRoute(int route, bool refuse) {
-    if (route >= kRouteLocal && route <= kRouteStored) refused_[route] = refuse;
-}
-
-bool World::IsRouteRefused(int route) const {
-    return route >= kRouteLocal && route <= kRouteStored && refused_[route];
-}
-
-void World::LogoutAfterDelivery(int messageId, const std::u16string& name) {
-    logoutTriggers_.push_back(LogoutTrigger{messageId, name});
-}
+}  // namespace refhost

@@ -1,31 +1,48 @@
-// A game world: several servers, the player roster, the queue of player
-// messages, the client inboxes and the traffic log. Single-threaded: the
-// world and its servers are driven from one thread.
+// A game world in one process: several servers, the player roster, the queue
+// of player messages, the stored messages of offline players, the client
+// inboxes, the traffic log and fault injection. Its servers reach it only
+// through WorldLink; the rest is for the program or test that drives it.
+// Single-threaded: the world and its servers are driven from one thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CVarList.h"
 #include "IKernel.h"
-#include "ObjectStore.h"
-#include "Traffic.h"
+#include "host/ClientInboxes.h"
+#include "host/Mailbox.h"
+#include "host/ObjectStore.h"
+#include "host/PlayerMessage.h"
+#include "host/Traffic.h"
+#include "host/WorldFaults.h"
+#include "host/WorldLink.h"
+#include "host/WorldSettings.h"
+
+namespace refhost {
 
 class Server;
 
-class World {
+class World final : public WorldLink {
 public:
-    World();
+    explicit World(const WorldSettings& settings = WorldSettings());
+    // The private world of a standalone server: `soleServer`, made elsewhere
+    // and not owned, is its server 1. Server's default constructor makes it.
+    explicit World(Server& soleServer);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
+
+    const WorldSettings& Settings() const { return settings_; }
 
     // --- servers, numbered from 1 in the order they are added
     Server& AddServer();
@@ -36,9 +53,9 @@ public:
     // once known, the name stays taken and the player keeps a record.
     bool HasPlayer(const std::u16string& name) const;
     bool IsOnline(const std::u16string& name) const;
-    int ServerOf(const std::u16string& name) const;          // 0 when offline or unknown
-    ObjectId PlayerObject(const std::u16string& name) const; // null when offline or unknown
-    ObjectId PlayerRecord(const std::u16string& name) const; // null when unknown
+    int ServerOf(const std::u16string& name) const override;          // 0 when offline or unknown
+    ObjectId PlayerObject(const std::u16string& name) const;          // null when offline or unknown
+    ObjectId PlayerRecord(const std::u16string& name) const override; // null when unknown
     std::vector<std::u16string> PlayerNames() const;         // in order of creation
 
     // Logs an offline player in on a server: the player's saved objects come
@@ -47,7 +64,7 @@ public:
     // unknown, already online or the server is not of this world.
     ObjectId Login(const std::u16string& name, Server& server);
     // Saves and removes an online player's objects; false when not online.
-    bool Logout(const std::u16string& name);
+    bool Logout(const std::u16string& name) override;
     // Logout, then Login on the other server; the new object, or null.
     ObjectId MovePlayer(const std::u16string& name, Server& server);
 
@@ -62,76 +79,82 @@ public:
     std::size_t RunUntilIdle(std::size_t maxDeliveries = 100000);
 
     // --- client side of each player, kept by name across servers and logins
-    const std::vector<CVarList>& ClientInbox(const std::u16string& name) const;
-    const std::vector<SysInfoMessage>& SysInfoInbox(const std::u16string& name) const;
-    void ClearInboxes();
+    const std::vector<CVarList>& ClientInbox(const std::u16string& name) const { return inboxes_.Messages(name); }
+    const std::vector<SysInfoMessage>& SysInfoInbox(const std::u16string& name) const {
+        return inboxes_.SysInfo(name);
+    }
+    void ClearInboxes() { inboxes_.Clear(); }
 
     // --- traffic log
-    const std::vector<TrafficEntry>& Traffic() const { return traffic_; }
-    void ClearTraffic() { traffic_.clear(); }
+    const std::vector<TrafficEntry>& Traffic() const { return traffic_.Entries(); }
+    void ClearTraffic() { traffic_.Clear(); }
     // Called for each new entry as it is logged.
-    void SetTrafficObserver(std::function<void(const TrafficEntry&)> observer);
-    void PrintTraffic(std::ostream& out) const;  // one FormatTraffic line per entry
+    void SetTrafficObserver(std::function<void(const TrafficEntry&)> observer) {
+        traffic_.SetObserver(std::move(observer));
+    }
+    void PrintTraffic(std::ostream& out) const { traffic_.Print(out); }
 
     // --- fault injection
     // While set, the kernel's send of that route reports failure (0 or
     // false) on every server and nothing is sent.
-    void RefuseRoute(int route, bool refuse);
-    bool IsRouteRefused(int route) const;
-    // Right after the next delivery of a message whose id is messageId, the
-    // named player logs out (a player leaving between request and answer).
-    void LogoutAfterDelivery(int messageId, const std::u16string& name);
+    void RefuseRoute(int route, bool refuse) { faults_.RefuseRoute(route, refuse); }
+    bool IsRouteRefused(int route) const { return faults_.IsRouteRefused(route); }
+    // Right after the next delivery of a message whose number (element 0)
+    // is messageNumber, the named player logs out (a player leaving between
+    // request and answer).
+    void LogoutAfterDelivery(int messageNumber, const std::u16string& name) {
+        faults_.LogoutAfterDelivery(messageNumber, name);
+    }
 
-    // --- used by the servers' kernels
+    // ===== WorldLink: what the servers' kernels use
+    // ServerOf, PlayerRecord and Logout above are also WorldLink operations.
+    bool RegisterPlayer(const std::u16string& name, int server, const ObjectId& object) override;
+    bool SendPlayerMessage(PlayerMessage message) override;
+    bool StoreMessage(PlayerMessage message) override;
+    std::optional<PlayerMessage> NextStoredMessage(const std::u16string& name) override;
+    bool AcknowledgeStored(const std::u16string& name, const std::string& messageId) override;
+    bool DeliverToClient(const std::u16string& name, const IVarList& message) override;
+    bool DeliverSysInfo(const std::u16string& name, int kind, const std::string& textId,
+                        const IVarList& args) override;
+
+private:
     struct PlayerEntry {
         std::u16string name;
         int server = 0;        // 0 while offline
         ObjectId object;       // while online
         ObjectId record;       // the player record, fixed for life
         SavedObject saved;     // while offline
-        std::vector<PlayerMessage> mailbox;  // stored messages awaiting login
+        Mailbox mailbox;       // stored messages awaiting login
     };
+
     const PlayerEntry* FindPlayer(const std::u16string& name) const;
-    bool RegisterPlayer(const std::u16string& name, Server& server, const ObjectId& object);
-    void Enqueue(PlayerMessage message);
-    bool Store(PlayerMessage message);  // route 3: mailbox or, when online, the queue
-    bool DeliverToClient(const std::u16string& name, const IVarList& message);
-    bool DeliverSysInfo(const std::u16string& name, int kind, const char* textId,
-                        const IVarList& args);
-    void LogTraffic(TrafficEntry entry);
-    void LogMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
-                    const std::string& note = std::string());
-
-private:
-    friend class Server;
-    // A standalone server's private world.
-    explicit World(Server& soleServer);
-
     PlayerEntry* EditPlayer(const std::u16string& name);
+    // Gives the message its place in the sending order (and, when new, its id).
+    void Stamp(PlayerMessage& message);
+    void Enqueue(PlayerMessage message, const std::string& note = std::string());
     void Deliver(PlayerMessage message);
-    void RaiseOnPlayer(PlayerEntry& player, const PlayerMessage& message);
-    void MarkOffline(PlayerEntry& player, bool keepObjects);
+    // A message whose target is not there when it arrives goes on by route
+    // 3, as a real server would redirect it: to the player's server if the
+    // player is online again elsewhere, else into the mailbox for login.
+    void Redirect(PlayerMessage message, const std::string& why);
+    // Keeps a message that found its target offline for the target's next
+    // login; when the mailbox is full, drops it instead.
+    void KeepForLogin(PlayerEntry& player, PlayerMessage message, const std::string& why);
+    // Records why a message cannot be delivered, in the traffic log and in
+    // the sending server's log.
+    void Drop(const PlayerMessage& message, int toServer, const std::string& why);
+    void MarkOffline(PlayerEntry& player);
 
+    WorldSettings settings_;
     std::vector<Server*> servers_;
     std::vector<std::unique_ptr<Server>> ownedServers_;
     std::deque<PlayerEntry> players_;  // entries never move
-    std::map<std::u16string, std::size_t> playerIndex_;
+    std::unordered_map<std::u16string, std::size_t> playerIndex_;  // into players_
     std::deque<PlayerMessage> queue_;
     std::uint64_t nextSequence_ = 1;
-
-    struct ClientState {
-        std::vector<CVarList> messages;
-        std::vector<SysInfoMessage> sysInfo;
-    };
-    std::map<std::u16string, ClientState> clients_;
-
-    std::vector<TrafficEntry> traffic_;
-    std::function<void(const TrafficEntry&)> observer_;
-
-    bool refused_[4] = {false, false, false, false};
-    struct LogoutTrigger {
-        int messageId;
-        std::u16string name;
-    };
-    std::vector<LogoutTrigger> logoutTriggers_;
+    ClientInboxes inboxes_;
+    TrafficLog traffic_;
+    WorldFaults faults_;
 };
+
+}  // namespace refhost

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "CVarList.h"
-#include "ListFormat.h"
-#include "Server.h"
+#include "host/ListFormat.h"
+#include "host/Server.h"
+
+using namespace refhost;
 
 namespace {
 

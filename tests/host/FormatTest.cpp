@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "CVarList.h"
-#include "ListFormat.h"
-#include "TypedValue.h"
+#include "host/ListFormat.h"
+#include "host/TypedValue.h"
+
+using namespace refhost;
 
 namespace {
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "CVarList.h"
-#include "Server.h"
-#include "World.h"
+#include "host/Server.h"
+#include "host/World.h"
+
+using namespace refhost;
 
 namespace {
 

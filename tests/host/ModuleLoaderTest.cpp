@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "CVarList.h"
-#include "ListFormat.h"
-#include "ModuleLoader.h"
-#include "Server.h"
-#include "World.h"
+#include "host/ListFormat.h"
+#include "host/ModuleLoader.h"
+#include "host/Server.h"
+#include "host/World.h"
+
+using namespace refhost;
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "CVarList.h"
-#include "Server.h"
+#include "host/Server.h"
 #include "ValueHolder.h"
-#include "World.h"
+#include "host/World.h"
+
+using namespace refhost;
 
 namespace {
 

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CVarList.h"
-#include "ListFormat.h"
-#include "Server.h"
-#include "World.h"
+#include "host/ListFormat.h"
+#include "host/Server.h"
+#include "host/World.h"
+
+using namespace refhost;
 
 namespace {
 
@@ -228,19 +231,22 @@ TEST_F(WorldRoutes, RefusedRouteSendsNothingAndReportsFailure) {
     EXPECT_EQ(world.StoredCount(u"Dave"), 1u);
 }
 
-TEST_F(WorldRoutes, AskerWhoLogsOutBeforeTheAnswerNeverGetsIt) {
-    // Other server: the answer goes by name and finds nobody.
+TEST_F(WorldRoutes, AskerWhoLogsOutBeforeTheAnswerGetsItAtTheNextLogin) {
+    // Other server: the answer goes by name, finds Alice gone and is kept for her.
     ASSERT_TRUE(SendToName(&s1, alice, u"Bob", Message(kPing, u"Alice")));
     world.LogoutAfterDelivery(kPing, u"Alice");
     world.RunUntilIdle();
-    ASSERT_EQ(g_arrivals.size(), 1u);  // only the ping
+    ASSERT_EQ(g_arrivals.size(), 1u);  // only the ping so far
     EXPECT_FALSE(world.IsOnline(u"Alice"));
-    ASSERT_FALSE(world.Traffic().empty());
-    const TrafficEntry& last = world.Traffic().back();
-    EXPECT_EQ(last.kind, TrafficKind::Dropped);
-    EXPECT_EQ(FormatTraffic(last), "#5 dropped route 2 server 2 -> Alice [502, w\"Bob\"] (target offline)");
+    EXPECT_EQ(FormatTraffic(world.Traffic().back()),
+              "#5 stored route 3 server 2 -> Alice [502, w\"Bob\"] "
+              "(redirected from route 2: target logged out; kept for login)");
+    const ObjectId back = world.Login(u"Alice", s2);
+    ASSERT_EQ(g_arrivals.size(), 2u);
+    EXPECT_EQ(g_arrivals[1].self, back);
+    EXPECT_EQ(g_arrivals[1].list, "[502, w\"Bob\"]");
 
-    // Same server: the answer was addressed to an object that is gone.
+    // Same server: the answer was addressed to Carol's object, which is gone.
     g_arrivals.clear();
     ASSERT_TRUE(SendToName(&s1, carol, u"Dave", Message(kNote, u"Carol")));  // keeps Dave's mailbox busy
     const ObjectId dave = world.Login(u"Dave", s1);
@@ -248,11 +254,16 @@ TEST_F(WorldRoutes, AskerWhoLogsOutBeforeTheAnswerNeverGetsIt) {
     ASSERT_TRUE(SendToName(&s1, carol, u"Dave", Message(kPing, u"Carol")));
     world.LogoutAfterDelivery(kPing, u"Carol");
     world.RunUntilIdle();
-    EXPECT_EQ(world.Traffic().back().kind, TrafficKind::Dropped);
-    EXPECT_EQ(world.Traffic().back().note, "target object gone");
+    EXPECT_EQ(world.Traffic().back().kind, TrafficKind::Stored);
+    EXPECT_EQ(world.Traffic().back().note, "redirected from route 1: target object gone; kept for login");
+    const ObjectId carolBack = world.Login(u"Carol", s2);
+    ASSERT_FALSE(g_arrivals.empty());
+    EXPECT_EQ(g_arrivals.back().self, carolBack);
+    EXPECT_EQ(g_arrivals.back().list, "[502, w\"Dave\"]");
+    EXPECT_TRUE(g_arrivals.back().sender.IsNull());  // the sending object is of another server's past
 }
 
-TEST_F(WorldRoutes, MessageInFlightToAPlayerWhoLeaves) {
+TEST_F(WorldRoutes, MessageInFlightToAPlayerWhoLeavesWaitsForTheNextLogin) {
     ASSERT_EQ(s1.SendCustomMessageByName(u"Bob", Message(kNote, u"by name")), 1);
     ASSERT_EQ(s1.SendCustomMessage(alice, carol, Message(kNote, u"local")), 1);
     // A stored message for a player who is online is queued like any other.
@@ -262,13 +273,46 @@ TEST_F(WorldRoutes, MessageInFlightToAPlayerWhoLeaves) {
     ASSERT_TRUE(world.Logout(u"Carol"));
     world.RunUntilIdle();
     EXPECT_TRUE(g_arrivals.empty());
-    // Only the stored one waits for Bob's next login.
-    EXPECT_EQ(world.StoredCount(u"Bob"), 1u);
+    // None is lost: each waits for its player's next login, in the order sent.
+    EXPECT_EQ(world.StoredCount(u"Bob"), 2u);
+    EXPECT_EQ(world.StoredCount(u"Carol"), 1u);
     world.Login(u"Bob", s1);
-    ASSERT_EQ(g_arrivals.size(), 1u);
-    EXPECT_EQ(g_arrivals[0].list, "[503, w\"stored\"]");
+    std::vector<std::string> lists;
+    for (const Arrival& a : g_arrivals) lists.push_back(a.list);
+    EXPECT_EQ(lists, (std::vector<std::string>{"[503, w\"by name\"]", "[503, w\"stored\"]"}));
     EXPECT_EQ(world.Login(u"Carol", s2).IsNull(), false);
-    EXPECT_EQ(g_arrivals.size(), 1u);
+    ASSERT_EQ(g_arrivals.size(), 3u);
+    EXPECT_EQ(g_arrivals[2].list, "[503, w\"local\"]");
+}
+
+TEST_F(WorldRoutes, SameServerMessageFollowsAPlayerWhoMovedBeforeDelivery) {
+    ASSERT_EQ(s1.SendCustomMessage(alice, carol, Message(kNote, u"Alice")), 1);
+    const ObjectId moved = world.MovePlayer(u"Carol", s2);
+    ASSERT_FALSE(moved.IsNull());
+    world.ClearTraffic();
+    EXPECT_EQ(world.RunUntilIdle(), 2u);  // redirected once, then delivered
+    ASSERT_EQ(g_arrivals.size(), 1u);
+    EXPECT_EQ(g_arrivals[0].server, 2);
+    EXPECT_EQ(g_arrivals[0].self, moved);
+    EXPECT_EQ(TrafficLines(world),
+              (std::vector<std::string>{
+                  "#1 sent route 3 Alice@1 -> Carol@2 [503, w\"Alice\"] (redirected from route 1: target object gone)",
+                  "#2 delivered route 3 Alice@1 -> Carol@2 [503, w\"Alice\"]"}));
+}
+
+TEST_F(WorldRoutes, MessageToAGoneObjectOfNoPlayerIsDroppedWithItsReason) {
+    const ObjectId guard = s1.CreateChild(ObjectId(), "npc", u"Guard");
+    ASSERT_FALSE(guard.IsNull());
+    ASSERT_EQ(s1.SendCustomMessage(alice, guard, Message(kNote, u"Alice")), 1);
+    ASSERT_TRUE(s1.DestroyObject(guard));
+    s1.ClearLog();
+    world.RunUntilIdle();
+    const TrafficEntry& last = world.Traffic().back();
+    EXPECT_EQ(last.kind, TrafficKind::Dropped);
+    EXPECT_EQ(last.note, "target object gone");
+    EXPECT_EQ(s1.LinesUtf8(LogKind::Host),
+              std::vector<std::string>{"player message 503 to " + FormatObjectIdText(guard) +
+                                       " (route 1) dropped: target object gone"});
 }
 
 // Sends the player away again and stores a message for him meanwhile.
@@ -294,6 +338,47 @@ TEST_F(WorldRoutes, StoredMessagesKeepTheirOrderWhenALoginIsCutShort) {
     for (const Arrival& a : g_arrivals) lists.push_back(a.list);
     EXPECT_EQ(lists, (std::vector<std::string>{"[503, w\"Alice\"]", "[503, w\"meanwhile\"]"}));
     EXPECT_EQ(world.StoredCount(u"Dave"), 0u);
+}
+
+// Logs the player out and straight back in, on the server it arrived on.
+constexpr int kRelogin = 505;
+int OnRelogin(IKernel* k, const ObjectId& self, const ObjectId&, const IVarList&) {
+    Server& server = *static_cast<Server*>(k);
+    const std::u16string name = NameOf(k, self);
+    g_arrivals.push_back(Arrival{server.Number(), self, ObjectId(), "relogin"});
+    server.GetWorld().Logout(name);
+    server.GetWorld().Login(name, server);
+    return 1;
+}
+
+TEST_F(WorldRoutes, LoginInsideALoginHandlerRaisesEachStoredMessageOnce) {
+    ASSERT_TRUE(s2.AddClassEventCallback("player", kRelogin, OnRelogin, 3));
+    ASSERT_TRUE(SendToName(&s1, alice, u"Dave", Message(kRelogin, u"Alice")));
+    ASSERT_TRUE(SendToName(&s1, alice, u"Dave", Message(kNote, u"Alice")));
+    ASSERT_FALSE(world.Login(u"Dave", s2).IsNull());
+    std::vector<std::string> lists;
+    for (const Arrival& a : g_arrivals) lists.push_back(a.list);
+    EXPECT_EQ(lists, (std::vector<std::string>{"relogin", "[503, w\"Alice\"]"}));
+    EXPECT_EQ(world.StoredCount(u"Dave"), 0u);
+    EXPECT_TRUE(world.IsOnline(u"Dave"));
+}
+
+TEST_F(WorldRoutes, EveryMessageTheWorldTakesHasItsOwnId) {
+    ASSERT_EQ(s1.SendCustomMessage(alice, carol, Message(kNote, u"local")), 1);
+    ASSERT_EQ(s1.SendCustomMessageByName(u"Bob", Message(kNote, u"by name")), 1);
+    ASSERT_TRUE(SendToName(&s1, alice, u"Dave", Message(kNote, u"stored")));
+    ASSERT_TRUE(s1.SendStoredMessage(u"Bob", world.PlayerRecord(u"Bob"), u"Alice", s1.MakeNameValue(u"Alice"),
+                                     Message(kNote, u"stored, online")));
+    std::vector<std::string> ids;
+    for (const PlayerMessage& m : world.Queue()) ids.push_back(m.messageId);
+    const std::optional<PlayerMessage> stored = world.NextStoredMessage(u"Dave");
+    ASSERT_TRUE(stored.has_value());
+    ids.push_back(stored->messageId);
+    ASSERT_EQ(ids.size(), 4u);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_FALSE(ids[i].empty());
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(ids[i], ids[j]);
+    }
 }
 
 TEST_F(WorldRoutes, MovedPlayerKeepsObjectsUnderNewIds) {

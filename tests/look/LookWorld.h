@@ -9,8 +9,17 @@
 
 #include "CVarList.h"
 #include "LookModuleHarness.h"
-#include "Server.h"
-#include "World.h"
+#include "host/Server.h"
+#include "host/World.h"
+
+// The reference host's names as the look tests use them.
+using refhost::kRouteRemote;
+using refhost::ScriptResult;
+using refhost::Server;
+using refhost::SysInfoMessage;
+using refhost::TrafficEntry;
+using refhost::TrafficKind;
+using refhost::World;
 
 class LookWorldTest : public ::testing::Test {
 protected:

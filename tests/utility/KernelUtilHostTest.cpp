@@ -10,14 +10,15 @@
 #include "CVarList.h"
 #include "Extern.h"
 #include "KernelWrapper.h"
-#include "ListFormat.h"
-#include "Server.h"
+#include "host/ListFormat.h"
+#include "host/Server.h"
 #include "TextConversion.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using namespace refhost;
 
 class KernelUtilHost : public ::testing::Test {
 protected:

@@ -6,10 +6,12 @@
 
 #include "CVarList.h"
 #include "ExampleWorld.h"
-#include "ListFormat.h"
-#include "Server.h"
+#include "host/ListFormat.h"
+#include "host/Server.h"
 #include "TrafficPrinter.h"
-#include "World.h"
+#include "host/World.h"
+
+using namespace refhost;
 
 namespace {
 

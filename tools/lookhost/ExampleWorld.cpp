@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "KernelWrapper.h"
-#include "Server.h"
+#include "host/Server.h"
 #include "TextConversion.h"
+
+using namespace refhost;
 
 namespace {
 

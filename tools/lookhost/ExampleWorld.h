@@ -6,18 +6,20 @@
 
 #include <string>
 
+namespace refhost {
 class Server;
+}
 
 // Points the server's resource path at the examples folder and declares the
 // example classes on it: the built-in "player" class gains the properties of
 // classes/Player.xml; "Container", "Item" and "LifeSkill" are declared from
 // their files. False with `error` set when a file cannot be read or the
 // server refuses one of its declarations.
-bool DeclareExampleClasses(Server& server, const std::string& folder, std::string& error);
+bool DeclareExampleClasses(refhost::Server& server, const std::string& folder, std::string& error);
 
 // Makes `name` an online player of the server (DeclareExampleClasses first)
 // and fills it from players/<name>.xml. Each container the file makes is
 // named after the player property that holds it ("EquipBox"), as the look
 // finds it. False with `error` set when the player cannot be made or the
 // file cannot be read.
-bool LoadExamplePlayer(Server& server, const std::u16string& name, std::string& error);
+bool LoadExamplePlayer(refhost::Server& server, const std::u16string& name, std::string& error);

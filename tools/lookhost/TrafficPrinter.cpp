@@ -6,8 +6,10 @@
 
 #include <tinyxml.h>
 
-#include "ListFormat.h"
+#include "host/ListFormat.h"
 #include "MessageNames.h"
+
+using namespace refhost;
 
 namespace {
 

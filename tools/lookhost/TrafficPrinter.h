@@ -7,7 +7,7 @@
 #include <string>
 
 #include "IVarList.h"
-#include "Traffic.h"
+#include "host/Traffic.h"
 
 class TrafficPrinter {
 public:
@@ -18,7 +18,7 @@ public:
     // A player's client sends a custom message to its server.
     virtual void ClientRequest(const std::u16string& player, int server, const IVarList& message) = 0;
     // An entry of the world's traffic log, as it is logged.
-    virtual void Traffic(const TrafficEntry& entry) = 0;
+    virtual void Traffic(const refhost::TrafficEntry& entry) = 0;
 };
 
 std::unique_ptr<TrafficPrinter> MakeTextPrinter(std::ostream& out);

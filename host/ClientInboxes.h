@@ -1,0 +1,37 @@
+// What each player's client received: lists sent to the client and system
+// information, kept by player name across servers and logins.
+#pragma once
+
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+#include "CVarList.h"
+
+namespace refhost {
+
+// A system-information text shown to a player.
+struct SysInfoMessage {
+    int kind = 0;
+    std::string textId;
+    CVarList args;
+};
+
+class ClientInboxes {
+public:
+    void AddMessage(const std::u16string& name, const IVarList& message);
+    void AddSysInfo(const std::u16string& name, SysInfoMessage info);
+    // What the client received, oldest first; empty for a name that received nothing.
+    const std::vector<CVarList>& Messages(const std::u16string& name) const;
+    const std::vector<SysInfoMessage>& SysInfo(const std::u16string& name) const;
+    void Clear() { clients_.clear(); }
+
+private:
+    struct Client {
+        std::vector<CVarList> messages;
+        std::vector<SysInfoMessage> sysInfo;
+    };
+    std::unordered_map<std::u16string, Client> clients_;
+};
+
+}  // namespace refhost

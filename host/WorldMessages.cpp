@@ -1,0 +1,157 @@
+// The player messages of an in-process world: the queue of routes 1 and 2
+// and the pump that delivers it, route 3's stored messages (taken from and
+// acknowledged by the logins), and what happens to a message whose target
+// is gone when it arrives.
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "host/ListFormat.h"
+#include "host/Server.h"
+#include "host/World.h"
+
+namespace refhost {
+
+void World::Stamp(PlayerMessage& message) {
+    message.sequence = nextSequence_++;
+    if (message.messageId.empty()) message.messageId = std::to_string(message.sequence);
+}
+
+void World::Enqueue(PlayerMessage message, const std::string& note) {
+    Stamp(message);
+    const int toServer = message.route == kRouteLocal ? message.toServer : ServerOf(message.toName);
+    traffic_.AddMessage(TrafficKind::Sent, message, toServer, note);
+    queue_.push_back(std::move(message));
+}
+
+bool World::SendPlayerMessage(PlayerMessage message) {
+    if (message.route != kRouteLocal && message.route != kRouteRemote) return false;
+    if (IsRouteRefused(message.route)) {
+        const int toServer = message.route == kRouteLocal ? message.toServer : 0;
+        traffic_.AddMessage(TrafficKind::Refused, message, toServer, "route refused");
+        return false;
+    }
+    if (message.route == kRouteRemote && !IsOnline(message.toName)) return false;
+    Enqueue(std::move(message));
+    return true;
+}
+
+bool World::StoreMessage(PlayerMessage message) {
+    message.route = kRouteStored;
+    if (IsRouteRefused(kRouteStored)) {
+        traffic_.AddMessage(TrafficKind::Refused, message, 0, "route refused");
+        return false;
+    }
+    PlayerEntry* player = EditPlayer(message.toName);
+    if (player == nullptr) return false;
+    if (player->server != 0) {
+        // Online after all: handed over at the next delivery, as any message.
+        Enqueue(std::move(message));
+        return true;
+    }
+    if (player->mailbox.Size() >= settings_.maxStoredMessages) {
+        traffic_.AddMessage(TrafficKind::Refused, message, 0, "mailbox full");
+        return false;
+    }
+    Stamp(message);
+    traffic_.AddMessage(TrafficKind::Stored, message, 0);
+    player->mailbox.Put(std::move(message), settings_.maxStoredMessages);
+    return true;
+}
+
+std::optional<PlayerMessage> World::NextStoredMessage(const std::u16string& name) {
+    PlayerEntry* player = EditPlayer(name);
+    if (player == nullptr) return std::nullopt;
+    std::optional<PlayerMessage> message = player->mailbox.Take();
+    if (message) traffic_.AddMessage(TrafficKind::Delivered, *message, player->server);
+    return message;
+}
+
+bool World::AcknowledgeStored(const std::u16string& name, const std::string& messageId) {
+    PlayerEntry* player = EditPlayer(name);
+    return player != nullptr && player->mailbox.Acknowledge(messageId);
+}
+
+std::size_t World::StoredCount(const std::u16string& name) const {
+    const PlayerEntry* player = FindPlayer(name);
+    return player != nullptr ? player->mailbox.Size() : 0;
+}
+
+void World::Deliver(PlayerMessage message) {
+    if (message.route == kRouteLocal) {
+        Server* server = GetServer(message.toServer);
+        if (server != nullptr && server->Exists(message.to)) {
+            traffic_.AddMessage(TrafficKind::Delivered, message, message.toServer);
+            server->ReceivePlayerMessage(message);
+        } else if (message.toName.empty()) {
+            // Not a player's object: there is nobody to keep it for.
+            Drop(message, message.toServer, "target object gone");
+        } else {
+            Redirect(std::move(message), "target object gone");
+        }
+        return;
+    }
+    const PlayerEntry* player = FindPlayer(message.toName);
+    if (player == nullptr) {
+        Drop(message, 0, "no such player");
+    } else if (player->server == 0) {
+        Redirect(std::move(message), "target logged out");
+    } else {
+        traffic_.AddMessage(TrafficKind::Delivered, message, player->server);
+        GetServer(player->server)->ReceivePlayerMessage(message);
+    }
+}
+
+void World::Redirect(PlayerMessage message, const std::string& why) {
+    PlayerEntry* player = EditPlayer(message.toName);
+    if (player == nullptr) {
+        Drop(message, 0, why + "; no such player");
+        return;
+    }
+    const std::string how =
+        message.route == kRouteStored ? why : "redirected from route " + std::to_string(message.route) + ": " + why;
+    message.route = kRouteStored;
+    if (player->server != 0) {
+        // Back online elsewhere (a move, a new login): delivered there like any stored message.
+        Enqueue(std::move(message), how);
+        return;
+    }
+    KeepForLogin(*player, std::move(message), how);
+}
+
+void World::KeepForLogin(PlayerEntry& player, PlayerMessage message, const std::string& why) {
+    if (player.mailbox.Size() >= settings_.maxStoredMessages) {
+        Drop(message, 0, why + "; mailbox full");
+        return;
+    }
+    traffic_.AddMessage(TrafficKind::Stored, message, 0, why + "; kept for login");
+    player.mailbox.Put(std::move(message), settings_.maxStoredMessages);
+}
+
+void World::Drop(const PlayerMessage& message, int toServer, const std::string& why) {
+    traffic_.AddMessage(TrafficKind::Dropped, message, toServer, why);
+    Server* sender = GetServer(message.fromServer);
+    if (sender == nullptr) return;
+    const std::string target =
+        message.toName.empty() ? FormatObjectIdText(message.to) : WideToUtf8(message.toName);
+    sender->Note("player message " + std::to_string(message.Number()) + " to " + target + " (route " +
+                 std::to_string(message.route) + ") dropped: " + why);
+}
+
+bool World::Step() {
+    if (queue_.empty()) return false;
+    PlayerMessage message = std::move(queue_.front());
+    queue_.pop_front();
+    const int number = message.Number();
+    Deliver(std::move(message));
+    if (const std::optional<std::u16string> leaving = faults_.TakeLogoutAfter(number)) Logout(*leaving);
+    return true;
+}
+
+std::size_t World::RunUntilIdle(std::size_t maxDeliveries) {
+    std::size_t delivered = 0;
+    while (delivered < maxDeliveries && Step()) ++delivered;
+    return delivered;
+}
+
+}  // namespace refhost
