@@ -84,7 +84,8 @@ TEST_P(LookhostCommandTest, ExitsWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, LookhostCommandTest,
     ::testing::Values(
-        CommandCase{"Help", "--help", 0, true, "usage: lookhost demo [--module PATH] [--examples DIR] [--json]"},
+        CommandCase{"Help", "--help", 0, true,
+                    "usage: lookhost demo [--module PATH] [--examples DIR] [--store FILE] [--json]"},
         CommandCase{"HelpExplainsJson", "-h", 0, true, "--json         print the same traffic as JSON"},
         CommandCase{"HelpNamesTheDefaultExamples", "--help", 0, true,
                     "--examples DIR read the world from this folder instead of\n                 " LOOK_EXAMPLES_DIR},
@@ -98,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"UnknownOption", "demo --colour", 2, false, "lookhost: unknown option '--colour'"},
         CommandCase{"ModuleWithoutPath", "demo --module", 2, false, "lookhost: --module needs a path"},
         CommandCase{"ExamplesWithoutFolder", "demo --examples", 2, false, "lookhost: --examples needs a folder"},
+        CommandCase{"StoreWithoutFile", "demo --store", 2, false, "lookhost: --store needs a file"},
         CommandCase{"ExplicitExamples", "demo --examples=" LOOK_EXAMPLES_DIR, 0, true,
                     "world from " LOOK_EXAMPLES_DIR "/ (classes"}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });

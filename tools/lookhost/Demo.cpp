@@ -59,21 +59,30 @@ bool LoadModule(Server& server, const std::string& path, std::ostream& err) {
 }  // namespace
 
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
-    World world;
+    std::string error;
+    const std::unique_ptr<World> made = MakeWorld(options.storePath, error);
+    if (made == nullptr) {
+        err << "lookhost: " << error << "\n";
+        return 1;
+    }
+    World& world = *made;
+    const std::size_t known = world.PlayerNames().size();
     Server& one = world.AddServer();
     Server& two = world.AddServer();
     if (!LoadModule(one, options.modulePath, err) || !LoadModule(two, options.modulePath, err)) {
         return 1;
     }
 
-    std::string error;
+    // Carol starts logged out: a Carol known from the store is left so, and
+    // what was stored for her waits for her login in step 6.
+    const bool newCarol = !world.HasPlayer(u"Carol");
     if (!DeclareExampleClasses(one, options.examplesDir, error) ||
         !DeclareExampleClasses(two, options.examplesDir, error) || !LoadExamplePlayer(one, u"Alice", error) ||
-        !LoadExamplePlayer(two, u"Bob", error) || !LoadExamplePlayer(two, u"Carol", error)) {
+        !LoadExamplePlayer(two, u"Bob", error) || (newCarol && !LoadExamplePlayer(two, u"Carol", error))) {
         err << "lookhost: cannot build the world from the examples: " << error << "\n";
         return 1;
     }
-    world.Logout(u"Carol");
+    if (newCarol) world.Logout(u"Carol");
 
     std::unique_ptr<TrafficPrinter> printer = options.json ? MakeJsonPrinter(out) : MakeTextPrinter(out);
     if (!options.json) {
@@ -82,6 +91,9 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
             << "  server 1: Alice\n"
             << "  server 2: Bob (equipment, tool box, life skills, castle, buff, VIP level)\n"
             << "  Carol: logged out\n";
+        if (!options.storePath.empty()) {
+            out << "  players kept in " << options.storePath << " (" << known << " known from earlier runs)\n";
+        }
     }
     world.SetTrafficObserver([&](const TrafficEntry& entry) { printer->Traffic(entry); });
     DemoRun run(world, *printer);

@@ -8,6 +8,8 @@
 
 #include "KernelWrapper.h"
 #include "host/Server.h"
+#include "host/World.h"
+#include "host/store/SqliteWorldStore.h"
 #include "TextConversion.h"
 
 using namespace refhost;
@@ -44,6 +46,14 @@ std::string ResourcePath(Server& server, const char* file) { return server.GetRe
 
 }  // namespace
 
+std::unique_ptr<World> MakeWorld(const std::string& storePath, std::string& error) {
+    const WorldSettings settings;
+    if (storePath.empty()) return std::make_unique<World>(settings);
+    std::unique_ptr<SqliteWorldStore> store = SqliteWorldStore::Open(storePath, settings.maxStoredMessages, error);
+    if (store == nullptr) return nullptr;
+    return std::make_unique<World>(settings, std::move(store));
+}
+
 bool DeclareExampleClasses(Server& server, const std::string& folder, std::string& error) {
     struct stat info {};
     if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -72,6 +82,17 @@ bool DeclareExampleClasses(Server& server, const std::string& folder, std::strin
 
 bool LoadExamplePlayer(Server& server, const std::u16string& name, std::string& error) {
     // File names on this system are UTF-8.
+    World& world = server.GetWorld();
+    if (world.HasPlayer(name)) {
+        const std::size_t noted = server.LinesUtf8(LogKind::Host).size();
+        if (world.Login(name, server).IsNull()) {
+            error = "cannot log the known player " + WideTextToUtf8(name) + " in";
+            const std::vector<std::string> lines = server.LinesUtf8(LogKind::Host);
+            for (std::size_t i = noted; i < lines.size(); ++i) error += ": " + lines[i];
+            return false;
+        }
+        return true;
+    }
     const std::string file = "players/" + WideTextToUtf8(name) + ".xml";
     const ObjectId player = server.CreatePlayer(name);
     if (player.IsNull()) {

@@ -16,7 +16,7 @@ namespace {
 #endif
 
 const char kUsage[] =
-    "usage: lookhost demo [--module PATH] [--examples DIR] [--json]\n"
+    "usage: lookhost demo [--module PATH] [--examples DIR] [--store FILE] [--json]\n"
     "       lookhost --help\n"
     "\n"
     "lookhost runs the look module the way a game server does. It builds a\n"
@@ -47,6 +47,13 @@ const char kUsage[] =
     "                 " LOOK_MODULE_DEFAULT_PATH "\n"
     "  --examples DIR read the world from this folder instead of\n"
     "                 " LOOK_EXAMPLES_DEFAULT_DIR "\n"
+    "  --store FILE   keep the players in this SQLite file (made when missing):\n"
+    "                 their records, the objects of those logged out and the\n"
+    "                 messages stored for them. Players still online when\n"
+    "                 the program ends are logged out and saved; the next run\n"
+    "                 logs known players in with their saved objects instead\n"
+    "                 of reading their XML files, and delivers what was stored\n"
+    "                 for them at their login\n"
     "  --json         print the same traffic as JSON, one object per line:\n"
     "                 {\"event\": \"step\" | \"request\" | \"sent\" | \"stored\" |\n"
     "                 \"delivered\" | \"refused\" | \"dropped\" | \"client\" |\n"
@@ -55,8 +62,8 @@ const char kUsage[] =
     "  -h, --help     show this text\n"
     "\n"
     "exit status: 0 when the demo ran, 1 when the module could not be loaded\n"
-    "or started or a file of the examples folder could not be read, 2 for a\n"
-    "usage error.\n";
+    "or started, a file of the examples folder could not be read or the store\n"
+    "file cannot be used, 2 for a usage error.\n";
 
 int UsageError(const std::string& message) {
     std::cerr << "lookhost: " << message << "\n\n" << kUsage;
@@ -91,6 +98,11 @@ int main(int argc, char** argv) {
             options.examplesDir = argv[++i];
         } else if (arg.rfind("--examples=", 0) == 0 && arg.size() > 11) {
             options.examplesDir = arg.substr(11);
+        } else if (arg == "--store") {
+            if (i + 1 >= argc || std::strlen(argv[i + 1]) == 0) return UsageError("--store needs a file");
+            options.storePath = argv[++i];
+        } else if (arg.rfind("--store=", 0) == 0 && arg.size() > 8) {
+            options.storePath = arg.substr(8);
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;

@@ -1,0 +1,157 @@
+// lookhost demo --store FILE run as a user would: the players kept in the
+// file make a second run show what the first did, a message stored between
+// two runs is delivered at the login in the second, and a file that cannot
+// be used stops the program at start with the file and the reason.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CVarList.h"
+#include "LookhostRun.h"
+#include "host/Server.h"
+#include "host/World.h"
+#include "host/store/SqliteWorldStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace refhost;
+
+class LookhostStoreTest : public LookhostTest {
+protected:
+    void SetUp() override {
+        LookhostTest::SetUp();
+        char pattern[] = "/tmp/lookhost-store-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        folder_ = pattern;
+        store_ = folder_ + "/world.db";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    std::string folder_;
+    std::string store_;
+};
+
+// The output without the line that names the store.
+std::string WithoutStoreLine(const std::string& out) {
+    const std::size_t at = out.find("  players kept in ");
+    if (at == std::string::npos) return out;
+    return out.substr(0, at) + out.substr(out.find('\n', at) + 1);
+}
+
+TEST_F(LookhostStoreTest, SecondRunOnTheStoreShowsWhatTheFirstDid) {
+    const ProgramRun first = Lookhost("demo --store " + store_);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find("  players kept in " + store_ + " (0 known from earlier runs)\n"), std::string::npos)
+        << first.out;
+    const ProgramRun second = Lookhost("demo --store=" + store_);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.out.find("  players kept in " + store_ + " (3 known from earlier runs)\n"), std::string::npos)
+        << second.out;
+    // Alice, Bob and Carol logged in from the file (not from their XML
+    // files) with everything the looks show: the same traffic, byte for byte.
+    EXPECT_EQ(WithoutStoreLine(second.out), WithoutStoreLine(first.out));
+    // And the same as without a store.
+    const ProgramRun inMemory = Lookhost("demo");
+    ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
+    EXPECT_EQ(WithoutStoreLine(first.out), inMemory.out);
+}
+
+TEST_F(LookhostStoreTest, MessageStoredBetweenRunsIsDeliveredAtTheLoginInTheNextRun) {
+    const ProgramRun first = Lookhost("demo --store " + store_);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    {
+        // Another program on the file between the runs: Alice's equipment
+        // look at Carol, who is logged out, kept for Carol's login.
+        std::string error;
+        std::unique_ptr<SqliteWorldStore> store = SqliteWorldStore::Open(store_, WorldSettings().maxStoredMessages, error);
+        ASSERT_NE(nullptr, store) << error;
+        World world(WorldSettings(), std::move(store));
+        Server& server = world.AddServer();
+        ASSERT_FALSE(world.IsOnline(u"Carol"));
+        CVarList look;
+        look.AddInt(135);
+        look.AddWideStr(u"Alice");
+        ASSERT_TRUE(server.SendStoredMessage(u"Carol", world.PlayerRecord(u"Carol"), u"Alice",
+                                             server.MakeNameValue(u"Alice"), look));
+    }
+    const ProgramRun second = Lookhost("demo --store " + store_);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(ContainsInOrder(second.out, {"== 5.", "== 6. Alice looks at Carol",
+                                             "stored (route 3) Alice@1 -> Carol  135 equipment look request",
+                                             "Carol logs in on server 1",
+                                             "delivered Alice@1 -> Carol@1  135 equipment look request",
+                                             "delivered Alice@1 -> Carol@1  135 equipment look request",
+                                             "client of Alice@1 receives 20500 equipment look", "looked      \"Carol\"",
+                                             "client of Alice@1 receives 20500 equipment look", "looked      \"Carol\"",
+                                             "Alice's client received 6 messages"}))
+        << second.out;
+    // Delivered and removed: a third run is the first again.
+    const ProgramRun third = Lookhost("demo --store " + store_);
+    ASSERT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(WithoutStoreLine(third.out), WithoutStoreLine(first.out));
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A store file of the demo with a big-endian 32-bit header field replaced.
+std::string WithHeaderField(std::string image, std::size_t offset, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<char>(value >> (24 - 8 * i));
+    return image;
+}
+
+TEST_F(LookhostStoreTest, StoreFileThatCannotBeUsedStopsTheProgramAtStart) {
+    const std::string made = folder_ + "/made.db";
+    const ProgramRun run = Lookhost("demo --store " + made);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string image = ReadFile(made);
+    ASSERT_GT(image.size(), 4096u);
+
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& folder)> make;  // the path to give
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a database", [](const std::string& f) { WriteBytes(f + "/x.db", std::string(4096, 'x')); return f + "/x.db"; },
+         "not a database"},
+        {"damaged", [&](const std::string& f) { WriteBytes(f + "/x.db", image.substr(0, 100)); return f + "/x.db"; },
+         "damaged"},
+        // The file header's application id (offset 68) and schema version (60).
+        {"another program's database", [&](const std::string& f) {
+             WriteBytes(f + "/x.db", WithHeaderField(image, 68, 0x12345678));
+             return f + "/x.db";
+         }, "another program's database"},
+        {"another schema", [&](const std::string& f) {
+             WriteBytes(f + "/x.db", WithHeaderField(image, 60, 2));
+             return f + "/x.db";
+         }, "schema version 2"},
+        // Nothing can be created in /proc, not even by root.
+        {"unwritable path", [](const std::string&) { return std::string("/proc/lookhost-store/world.db"); },
+         "unable to open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make(folder_);
+        const ProgramRun refused = Lookhost("demo --store " + path);
+        EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+        EXPECT_TRUE(refused.out.empty()) << refused.out;
+        EXPECT_EQ(refused.err.rfind("lookhost: cannot ", 0), 0u) << refused.err;
+        EXPECT_NE(refused.err.find(path + ": "), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find(c.reason), std::string::npos) << refused.err;
+    }
+}
+
+}  // namespace
