@@ -453,6 +453,18 @@ TEST_F(SqliteWorldTest, StoreFailuresWhileRunningAreReportedNotSilent) {
              EXPECT_EQ(world.StoredCount(u"Dave"), 1u);
          },
          "player message 503 to Dave (route 3) refused: store failed: disk is full"},
+        {"keeping a message whose target left", "CREATE TRIGGER fail BEFORE INSERT ON message BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
+         "DROP TRIGGER fail",
+         [](World& world, Server& s1) {
+             ASSERT_FALSE(world.Login(u"Dave", *world.GetServer(2)).IsNull());
+             ASSERT_EQ(s1.SendCustomMessageByName(u"Dave", Message(kNote, u"in flight")), 1);
+             ASSERT_TRUE(world.Logout(u"Dave"));
+             world.RunUntilIdle();
+             EXPECT_EQ(LastTraffic(world, TrafficKind::Dropped),
+                       "#5 dropped route 3 server 1 -> Dave [503, w\"in flight\"] "
+                       "(redirected from route 2: target logged out; store failed: disk is full)");
+         },
+         "player message 503 to Dave (route 3) dropped: redirected from route 2: target logged out; store failed: disk is full"},
         {"registering a player", "CREATE TRIGGER fail BEFORE INSERT ON player BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
          "DROP TRIGGER fail",
          [](World& world, Server& s1) {
