@@ -434,18 +434,22 @@ TEST_F(SqliteWorldTest, KnownPlayerWithNothingSavedComesBackAsANewPlayerObject) 
 
 // --- a file that fails while the world runs
 
+// SQL that makes the file fail the statement, as a full disk would.
+std::string FailBefore(const std::string& statement) {
+    return "CREATE TRIGGER fail BEFORE " + statement + " BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
+}
+
 TEST_F(SqliteWorldTest, StoreFailuresWhileRunningAreReportedNotSilent) {
     // Alice online on server 1, Dave offline with one stored message.
     struct Case {
         const char* name;
-        const char* breakSql;   // run on the file once the world is up
-        const char* repairSql;
+        std::string breakSql;   // run on the file once the world is up
+        std::string repairSql;
         std::function<void(World&, Server&)> act;  // checks what the caller sees
         std::string note;       // how server 1's log starts its line
     };
     const Case cases[] = {
-        {"storing a message", "CREATE TRIGGER fail BEFORE INSERT ON message BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
-         "DROP TRIGGER fail",
+        {"storing a message", FailBefore("INSERT ON message"), "DROP TRIGGER fail",
          [](World& world, Server&) {
              EXPECT_FALSE(StoreFromAlice(world, u"Dave", Message(kNote, u"lost?")));
              EXPECT_EQ(LastTraffic(world, TrafficKind::Refused),
@@ -453,8 +457,7 @@ TEST_F(SqliteWorldTest, StoreFailuresWhileRunningAreReportedNotSilent) {
              EXPECT_EQ(world.StoredCount(u"Dave"), 1u);
          },
          "player message 503 to Dave (route 3) refused: store failed: disk is full"},
-        {"keeping a message whose target left", "CREATE TRIGGER fail BEFORE INSERT ON message BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
-         "DROP TRIGGER fail",
+        {"keeping a message whose target left", FailBefore("INSERT ON message"), "DROP TRIGGER fail",
          [](World& world, Server& s1) {
              ASSERT_FALSE(world.Login(u"Dave", *world.GetServer(2)).IsNull());
              ASSERT_EQ(s1.SendCustomMessageByName(u"Dave", Message(kNote, u"in flight")), 1);
@@ -464,17 +467,16 @@ TEST_F(SqliteWorldTest, StoreFailuresWhileRunningAreReportedNotSilent) {
                        "#5 dropped route 3 server 1 -> Dave [503, w\"in flight\"] "
                        "(redirected from route 2: target logged out; store failed: disk is full)");
          },
-         "player message 503 to Dave (route 3) dropped: redirected from route 2: target logged out; store failed: disk is full"},
-        {"registering a player", "CREATE TRIGGER fail BEFORE INSERT ON player BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
-         "DROP TRIGGER fail",
+         "player message 503 to Dave (route 3) dropped: redirected from route 2: target logged out; "
+         "store failed: disk is full"},
+        {"registering a player", FailBefore("INSERT ON player"), "DROP TRIGGER fail",
          [](World& world, Server& s1) {
              EXPECT_TRUE(s1.CreatePlayer(u"Erin").IsNull());
              EXPECT_FALSE(world.HasPlayer(u"Erin"));
              EXPECT_TRUE(s1.FindPlayer(u"Erin").IsNull());
          },
          "player Erin not registered: store failed: disk is full"},
-        {"saving objects at logout", "CREATE TRIGGER fail BEFORE UPDATE ON player BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
-         "DROP TRIGGER fail",
+        {"saving objects at logout", FailBefore("UPDATE ON player"), "DROP TRIGGER fail",
          [](World& world, Server& s1) {
              EXPECT_TRUE(world.Logout(u"Alice"));
              EXPECT_EQ(LastTraffic(world, TrafficKind::Logout),
@@ -484,8 +486,7 @@ TEST_F(SqliteWorldTest, StoreFailuresWhileRunningAreReportedNotSilent) {
              EXPECT_EQ(s1.QueryAttrInt(alice, "Level"), 12);
          },
          "objects of Alice not saved: store failed: disk is full; kept in memory until this world ends"},
-        {"removing a delivered message", "CREATE TRIGGER fail BEFORE DELETE ON message BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
-         "DROP TRIGGER fail",
+        {"removing a delivered message", FailBefore("DELETE ON message"), "DROP TRIGGER fail",
          [](World& world, Server& s1) {
              ASSERT_FALSE(world.Login(u"Dave", s1).IsNull());
              EXPECT_EQ(Lists(), std::vector<std::string>{"[503, w\"stored\"]"});
@@ -551,7 +552,7 @@ TEST_F(SqliteWorldTest, LookAtAnOfflinePlayerIsRefusedToTheAskerWhenTheStoreFail
     const ObjectId alice = s1.CreatePlayer(u"Alice");
     ASSERT_FALSE(world->GetServer(2)->CreatePlayer(u"Bob").IsNull());
     ASSERT_TRUE(world->Logout(u"Bob"));
-    RunSql("CREATE TRIGGER fail BEFORE INSERT ON message BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    RunSql(FailBefore("INSERT ON message"));
     s1.ClearLog();
 
     EXPECT_EQ(s1.RaiseCustomMessage(alice, Message(20010, u"Bob")), 1);
