@@ -44,6 +44,7 @@ TEST_F(LookhostTest, JsonPrintsOneObjectPerLine) {
     int count = 0;
     while (std::getline(lines, line)) {
         ++count;
+        ASSERT_FALSE(line.empty()) << "empty line after line " << count - 1;
         EXPECT_EQ(line.front(), '{') << line;
         EXPECT_EQ(line.back(), '}') << line;
         EXPECT_EQ(line.rfind("{\"event\":\"", 0), 0u) << line;
@@ -81,6 +82,21 @@ TEST_P(LookhostCommandTest, ExitsWithAClearMessage) {
     EXPECT_NE((c.onStdout ? run.out : run.err).find(c.text), std::string::npos) << run.out << run.err;
 }
 
+// A file that is no library: the loader's reason, not a missing file.
+TEST_F(LookhostTest, NotALibraryIsNamedWithTheLoadersReason) {
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    // Longer than an ELF header, so that the loader reads the header and refuses it.
+    const std::string file = folder.Write("libNotALibrary.so", std::string(20, '#') + " not an ELF shared object\n" +
+                                                                   std::string(200, 'x') + "\n");
+    const ProgramRun run = Lookhost("demo --module '" + file + "'");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ContainsInOrder(run.err, {"lookhost: cannot load the look module on server 1: ", file, "invalid ELF header"}))
+        << run.err;
+    EXPECT_EQ(run.err.find("No such file"), std::string::npos) << run.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, LookhostCommandTest,
     ::testing::Values(
@@ -91,9 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"MissingModule", "demo --module /nonexistent/libLookModule.so", 1, false,
                     "lookhost: cannot load the look module on server 1: cannot load module library "
                     "/nonexistent/libLookModule.so"},
-        CommandCase{"NotALibrary", "demo --module /etc/hostname", 1, false, "cannot load the look module"},
         CommandCase{"ExplicitModule", "demo --module '" LOOK_MODULE_PATH "'", 0, true,
                     "lookhost demo: look module " LOOK_MODULE_PATH},
+        CommandCase{"ExplicitModuleInOneWord", "demo --module='" LOOK_MODULE_PATH "'", 0, true,
+                    "lookhost demo: look module " LOOK_MODULE_PATH},
+#ifdef FailingInitModule_PATH
+        // Loads, passes the version check, and its module's Init refuses.
+        CommandCase{"ModuleFailsToStart", "demo --module '" FailingInitModule_PATH "'", 1, false,
+                    "lookhost: the look module did not start on server 1\n"
+                    "  FailingInitSystem: trace: FailingInitSystem: missing resource\n"},
+#endif
+        CommandCase{"UnknownCommand", "frobnicate", 2, false, "lookhost: unknown command 'frobnicate'"},
         CommandCase{"NoCommand", "", 2, false, "lookhost: no command given"},
         CommandCase{"UnknownOption", "demo --colour", 2, false, "lookhost: unknown option '--colour'"},
         CommandCase{"ModuleWithoutPath", "demo --module", 2, false, "lookhost: --module needs a path"},
