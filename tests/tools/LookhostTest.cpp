@@ -122,8 +122,27 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"UnknownOption", "demo --colour", 2, false, "lookhost: unknown option '--colour'"},
         CommandCase{"ModuleWithoutPath", "demo --module", 2, false, "lookhost: --module needs a path"},
         CommandCase{"ExamplesWithoutFolder", "demo --examples", 2, false, "lookhost: --examples needs a folder"},
+        CommandCase{"ModuleWithEmptyValue", "demo --module=", 2, false, "lookhost: --module needs a path"},
+        CommandCase{"ExamplesWithEmptyValue", "demo --examples=", 2, false, "lookhost: --examples needs a folder"},
         CommandCase{"ExplicitExamples", "demo --examples=" LOOK_EXAMPLES_DIR, 0, true,
                     "world from " LOOK_EXAMPLES_DIR "/ (classes"}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// A usage error is one line that points to the help, never the help itself.
+class UsageErrorTest : public LookhostTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UsageErrorTest, PrintsOneLineAndPointsToTheHelp) {
+    const ProgramRun run = Lookhost(GetParam());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.err.rfind("lookhost: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("; see lookhost --help\n"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, UsageErrorTest,
+                         ::testing::Values("", "frobnicate", "demo --colour", "demo --module", "demo --module=",
+                                           "demo --examples=", "demo extra"));
 
 }  // namespace

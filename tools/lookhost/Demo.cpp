@@ -58,7 +58,7 @@ bool LoadModule(Server& server, const std::string& path, std::ostream& err) {
 
 }  // namespace
 
-int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+int RunDemo(const WorldOptions& options, std::ostream& out, std::ostream& err) {
     World world;
     Server& one = world.AddServer();
     Server& two = world.AddServer();

@@ -4,15 +4,10 @@
 #pragma once
 
 #include <ostream>
-#include <string>
 
-struct DemoOptions {
-    std::string modulePath;   // the module library to load
-    std::string examplesDir;  // holds classes/*.xml and players/*.xml
-    bool json = false;        // JSON lines instead of readable text
-};
+#include "CommandLine.h"
 
 // Runs the demo, printing the traffic to out and failures to err. 0 when it
 // ran; 1 when the module could not be loaded or started or the world could
 // not be built from the examples.
-int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
+int RunDemo(const WorldOptions& options, std::ostream& out, std::ostream& err);
