@@ -28,7 +28,7 @@ void PrintHelp(std::ostream& out) {
         out << prefix << "lookhost " << command.usage << "\n";
         prefix = "       ";
     }
-    out << prefix << "lookhost --help\n"
+    out << prefix << "lookhost --help | --version\n"
         << "\n"
            "lookhost runs the look module the way a game server does. It builds a\n"
            "world of two servers in memory, loads the module library into each\n"
@@ -73,6 +73,8 @@ void PrintHelp(std::ostream& out) {
            "                 {\"label\", \"type\", \"value\"}. A float that is NaN or\n"
            "                 infinite has the value null.\n"
            "  -h, --help     show this text\n"
+           "  --version      show lookhost's version and the module interface\n"
+           "                 version it loads\n"
            "\n"
            "exit status: 0 when the demo ran, 1 when the module could not be loaded\n"
            "or started or a file of the examples folder could not be read, 2 for a\n"
@@ -89,6 +91,10 @@ int main(int argc, char** argv) {
     const CommandArguments args(argv + 2, argv + argc);
     if (IsHelp(name) || name == "help") {
         PrintHelp(std::cout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::cout << VersionText();
         return 0;
     }
     for (const Command& command : kCommands) {
