@@ -64,6 +64,9 @@ TEST_F(ExamplesTest, EditedFilesChangeWhatTheLooksShow) {
 
     const ProgramRun run = Lookhost("demo --examples '" + copy.Folder() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The demo shows the edited world; its scenario's checks are for lookhost run.
+    EXPECT_EQ(run.err, "lookhost: note: this world does not meet 2 expectations of " + copy.File("scenarios/demo.xml") +
+                           "; lookhost run shows them\n");
     EXPECT_TRUE(ContainsInOrder(
         run.out, {"world from " + copy.Folder() + "/",
                   "<Castle CastleName=\"\u767d\u864e\u5821 &lt;West&gt;\" CastleJob=\"3\"",
@@ -117,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenCase{"ClassFileMissing", "classes/Item.xml", BrokenCase::Remove, "", "", {": not found\n"}},
         BrokenCase{"PlayerFileMissing", "players/Carol.xml", BrokenCase::Remove, "", "", {": not found\n"}},
+        BrokenCase{"DemoScenarioMissing", "scenarios/demo.xml", BrokenCase::Remove, "", "", {": not found\n"}},
         BrokenCase{"PlayerFileIsAFolder", "players/Alice.xml", BrokenCase::MakeFolder, "", "",
                    {": not a regular file\n"}},
         BrokenCase{"PlayerFileEmpty", "players/Bob.xml", BrokenCase::Empty, "", "", {": not well-formed XML ("}},

@@ -75,7 +75,7 @@ TEST_F(LookhostTest, LoneCopyNamesWhereItLookedForTheModule) {
     fs::create_directory(root + "/bin");
     fs::copy_file(LookhostPath(), root + "/bin/lookhost");
     fs::permissions(root + "/bin/lookhost", fs::perms::owner_exec, fs::perm_options::add);
-    const ProgramRun run = RunProgram(root + "/bin/lookhost", "demo");
+    const ProgramRun run = RunProgram(root + "/bin/lookhost", "demo --examples '" LOOK_EXAMPLES_DIR "'");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(ContainsInOrder(run.err, {"cannot load the look module on server 1: ", root + "/"})) << run.err;

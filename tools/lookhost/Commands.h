@@ -8,3 +8,4 @@
 using CommandArguments = std::vector<std::string>;
 
 int DemoCommand(const CommandArguments& args);
+int RunCommand(const CommandArguments& args);

@@ -122,24 +122,41 @@ bool DeclareExampleClasses(Server& server, const std::string& folder, std::strin
     return true;
 }
 
-bool LoadExamplePlayer(Server& server, const std::u16string& name, std::string& error) {
-    // File names on this system are UTF-8.
-    const std::string file = "players/" + WideTextToUtf8(name) + ".xml";
-    const ObjectId player = server.CreatePlayer(name);
-    if (player.IsNull()) {
-        error = "cannot make the player " + WideTextToUtf8(name);
-        return false;
-    }
-    if (!LoadObjectFromXml(server.Kernel(), player, file.c_str())) {
-        error = WhyUnreadable(ResourcePath(server, file.c_str()));
-        return false;
-    }
-    // Objects made from data have no name, but the look asks for a player's
-    // containers by name: each takes the name of the property holding it.
+namespace {
+
+// Objects made from data have no name, but the look asks for a player's
+// containers by name: each takes the name of the property holding it.
+void NameContainers(Server& server, const ObjectId& player) {
     for (const Property& property : server.FindObject(player)->properties.Entries()) {
         if (property.value.type != kTypeObject) continue;
         GameObject* held = server.FindObject(property.value.object);
         if (held != nullptr && held->parent == player) held->name = ToWideText(property.name, 0);
     }
+}
+
+ObjectId NewPlayer(Server& server, const std::u16string& name, std::string& error) {
+    const ObjectId player = server.CreatePlayer(name);
+    if (player.IsNull()) error = "cannot make the player " + WideTextToUtf8(name);
+    return player;
+}
+
+}  // namespace
+
+bool LoadExamplePlayer(Server& server, const std::u16string& name, const std::string& file, std::string& error) {
+    const ObjectId player = NewPlayer(server, name, error);
+    if (player.IsNull()) return false;
+    if (!LoadObjectFromXml(server.Kernel(), player, file.c_str())) {
+        error = WhyUnreadable(ResourcePath(server, file.c_str()));
+        return false;
+    }
+    NameContainers(server, player);
+    return true;
+}
+
+bool MakeExamplePlayer(Server& server, const std::u16string& name, const TiXmlElement* data, std::string& error) {
+    const ObjectId player = NewPlayer(server, name, error);
+    if (player.IsNull()) return false;
+    LoadObjectFromXmlElement(server.Kernel(), player, data);
+    NameContainers(server, player);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <tinyxml.h>
 
+#include "EntryValues.h"
 #include "host/ListFormat.h"
 #include "MessageNames.h"
 
@@ -134,7 +135,36 @@ public:
         }
     }
 
+    void Fault(const std::string& what) override { out_ << "  fault: " << what << "\n"; }
+
+    void Check(const CheckResult& check) override {
+        out_ << "  check (line " << check.line << ") " << check.expected << ": "
+             << (check.passed ? std::string("ok") : "FAILED, " + check.failure) << "\n";
+    }
+
+    void Summary(const RunSummary& summary) override {
+        out_ << "\n";
+        for (const ClientCount& client : summary.clients) {
+            out_ << WideToUtf8(client.player) << "'s client received " << Counted(client.messages, "message") << " and "
+                 << Counted(client.sysInfo, "system information text") << ".\n";
+        }
+        if (!summary.showChecks) return;
+        out_ << summary.scenario << ": " << Counted(static_cast<std::size_t>(summary.steps), "step") << ", "
+             << Counted(summary.checks, "check") << ": ";
+        if (summary.failed == 0) {
+            out_ << "all passed\n";
+        } else {
+            const CheckResult& first = *summary.firstFailure;
+            out_ << summary.failed << " failed, the first at line " << first.line << ": " << first.expected << ": "
+                 << first.failure << "\n";
+        }
+    }
+
 private:
+    static std::string Counted(std::size_t count, const std::string& thing) {
+        return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+    }
+
     void Entries(const IVarList& list) {
         const int id = list.GetInt(0);
         for (std::size_t i = 1; i < list.GetCount(); ++i) {
@@ -193,35 +223,17 @@ Json JsonEntries(const IVarList& list, std::size_t from) {
     for (std::size_t i = from; i < list.GetCount(); ++i) {
         Json entry;
         entry["label"] = from == 0 ? "argument " + std::to_string(i) : EntryLabel(id, i);
+        entry["type"] = EntryTypeName(list, i);
         switch (list.GetType(i)) {
-            case VARKIND_WIDESTR:
-                entry["type"] = "wide";
-                entry["value"] = WideToUtf8(list.GetWideStr(i));
-                break;
+            case VARKIND_INT: entry["value"] = list.GetInt(i); break;
+            case VARKIND_INT64: entry["value"] = list.GetInt64(i); break;
+            case VARKIND_FLOAT: entry["value"] = JsonFloat(list.GetFloat(i)); break;
             case VARKIND_STRING:
-                entry["type"] = "string";
-                entry["value"] = NarrowToUtf8(list.GetString(i));
-                break;
-            case VARKIND_INT:
-                entry["type"] = "int";
-                entry["value"] = list.GetInt(i);
-                break;
-            case VARKIND_INT64:
-                entry["type"] = "int64";
-                entry["value"] = list.GetInt64(i);
-                break;
-            case VARKIND_FLOAT:
-                entry["type"] = "float";
-                entry["value"] = JsonFloat(list.GetFloat(i));
-                break;
-            case VARKIND_OBJECT:
-                entry["type"] = "object";
-                entry["value"] = FormatObjectIdText(list.GetObject(i));
-                break;
+            case VARKIND_WIDESTR:
+            case VARKIND_OBJECT: entry["value"] = EntryValueText(list, i); break;
             default: {
                 std::size_t size = 0;
                 list.GetUserData(i, size);
-                entry["type"] = "userdata";
                 entry["value"] = nullptr;
                 entry["size"] = size;
             }
@@ -284,6 +296,43 @@ public:
                 AddMessage(event, e.list);
                 if (!e.note.empty()) event["note"] = e.note;
         }
+        Print(event);
+    }
+
+    void Fault(const std::string& what) override {
+        Json event = Event("fault");
+        event["text"] = what;
+        Print(event);
+    }
+
+    void Check(const CheckResult& check) override {
+        Json event = Event("check");
+        event["line"] = check.line;
+        event["expected"] = check.expected;
+        event["passed"] = check.passed;
+        if (!check.passed) event["failure"] = check.failure;
+        Print(event);
+    }
+
+    void Summary(const RunSummary& summary) override {
+        if (!summary.showChecks) return;
+        Json event = Event("summary");
+        event["scenario"] = summary.scenario;
+        event["steps"] = summary.steps;
+        event["checks"] = summary.checks;
+        event["failed"] = summary.failed;
+        if (summary.firstFailure) {
+            event["firstFailure"] = {{"line", summary.firstFailure->line},
+                                     {"expected", summary.firstFailure->expected},
+                                     {"failure", summary.firstFailure->failure}};
+        }
+        Json clients = Json::array();
+        for (const ClientCount& client : summary.clients) {
+            clients.push_back({{"name", WideToUtf8(client.player)},
+                               {"messages", client.messages},
+                               {"sysinfo", client.sysInfo}});
+        }
+        event["clients"] = std::move(clients);
         Print(event);
     }
 
