@@ -24,25 +24,24 @@ std::vector<std::string> ExampleScenarios() {
     return files;
 }
 
-class ExampleScenarioTest : public LookhostTest, public ::testing::WithParamInterface<std::string> {};
-
-TEST_P(ExampleScenarioTest, MeetsEveryExpectation) {
-    const std::string file = LOOK_EXAMPLES_DIR "/scenarios/" + GetParam();
-    const ProgramRun run = Lookhost("run '" + file + "'");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    std::smatch summary;
-    ASSERT_TRUE(std::regex_search(run.out, summary, std::regex("\n" + file + ": \\d+ steps?, (\\d+) checks?: all passed\n$")))
-        << run.out.substr(run.out.size() > 400 ? run.out.size() - 400 : 0);
-    EXPECT_GT(std::stoi(summary[1]), 0);
+// Every scenario of the examples folder, as it is when the test runs: a
+// file added there is played without rebuilding the tests.
+TEST_F(LookhostTest, ExampleScenariosMeetEveryExpectation) {
+    const std::vector<std::string> files = ExampleScenarios();
+    ASSERT_FALSE(files.empty()) << "no scenario in " LOOK_EXAMPLES_DIR "/scenarios";
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        const std::string file = LOOK_EXAMPLES_DIR "/scenarios/" + name;
+        const ProgramRun run = Lookhost("run '" + file + "'");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::smatch summary;
+        ASSERT_TRUE(std::regex_search(run.out, summary,
+                                      std::regex("\n" + file + ": \\d+ steps?, (\\d+) checks?: all passed\n$")))
+            << run.out.substr(run.out.size() > 400 ? run.out.size() - 400 : 0);
+        EXPECT_GT(std::stoi(summary[1]), 0);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleScenarioTest, ::testing::ValuesIn(ExampleScenarios()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = fs::path(info.param).stem().string();
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return name;
-                         });
 
 const char kHead[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
