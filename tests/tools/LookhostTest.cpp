@@ -232,6 +232,7 @@ TEST_P(UsageErrorTest, PrintsOneLineAndPointsToTheHelp) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, UsageErrorTest,
                          ::testing::Values("", "frobnicate", "demo --colour", "demo --module", "demo --module=",
-                                           "demo --examples=", "demo extra"));
+                                           "demo --examples=", "demo extra", "run", "run a.xml b.xml",
+                                           "run a.xml --json=yes"));
 
 }  // namespace
