@@ -1,7 +1,8 @@
-// The demo world read from an examples folder: logic classes declared from
-// the definitions in classes/, and each player filled from its own data file
-// players/<name>.xml. The utility library reads the files; this unit picks
-// them, names the containers they make, and turns failures into messages.
+// A world read from an examples folder: logic classes declared from the
+// definitions in classes/, and players filled from data files such as
+// players/Bob.xml or from data a scenario holds. The utility library reads
+// the files; this unit picks them, names the containers they make, and
+// turns failures into messages.
 #pragma once
 
 #include <string>
