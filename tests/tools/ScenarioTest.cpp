@@ -171,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                     "        <Entry index=\"2\"/>\n        <Entry index=\"1\"/>\n"
                                                     "      </Client>\n    </Expect>\n"),
                       11, "index 1 comes after entry 2; entries go in order"},
+        MalformedCase{"EntryZeroOfAMessage", WithStep("    <Logout player=\"Bob\"/>\n    <Expect>\n"
+                                                      "      <Client player=\"Alice\" id=\"20500\">\n"
+                                                      "        <Entry index=\"0\"/>\n      </Client>\n    </Expect>\n"),
+                      10, "the entries of <Client> count from 1: entry 0 is the message id"},
         MalformedCase{"TextInAStep", WithStep("    Alice looks at Bob\n"), 7, "text is not expected inside <Step>"}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 

@@ -332,9 +332,12 @@ private:
         entry.line = element.Row();
         entry.index = next;
         if (const std::optional<int> index = attributes.OptionalNumber("index", 0, 1 << 20)) {
+            if (*index == 0 && std::string(parent.Value()) == "Client") {
+                Fail(element, "the entries of <Client> count from 1: entry 0 is the message id");
+            }
             if (static_cast<std::size_t>(*index) < next) {
                 Fail(element, "index " + std::to_string(*index) + " comes after entry " + std::to_string(next - 1) +
-                                  "; entries go in order" + (next == 1 ? " from 1 (0 is the message id)" : ""));
+                                  "; entries go in order");
             }
             entry.index = static_cast<std::size_t>(*index);
         }
