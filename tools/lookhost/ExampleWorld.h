@@ -1,10 +1,13 @@
-// The demo world read from an examples folder: logic classes declared from
-// the definitions in classes/, and each player filled from its own data file
-// players/<name>.xml. The utility library reads the files; this unit picks
-// them, names the containers they make, and turns failures into messages.
+// A world read from an examples folder: logic classes declared from the
+// definitions in classes/, and players filled from data files such as
+// players/Bob.xml or from data a scenario holds. The utility library reads
+// the files; this unit picks them, names the containers they make, and
+// turns failures into messages.
 #pragma once
 
 #include <string>
+
+class TiXmlElement;
 
 namespace refhost {
 class Server;
@@ -18,8 +21,14 @@ class Server;
 bool DeclareExampleClasses(refhost::Server& server, const std::string& folder, std::string& error);
 
 // Makes `name` an online player of the server (DeclareExampleClasses first)
-// and fills it from players/<name>.xml. Each container the file makes is
-// named after the player property that holds it ("EquipBox"), as the look
-// finds it. False with `error` set when the player cannot be made or the
-// file cannot be read.
-bool LoadExamplePlayer(refhost::Server& server, const std::u16string& name, std::string& error);
+// and fills it from `file`, a data file under the examples folder
+// ("players/Bob.xml"). Each container the file makes is named after the
+// player property that holds it ("EquipBox"), as the look finds it. False
+// with `error` set when the player cannot be made or the file cannot be read.
+bool LoadExamplePlayer(refhost::Server& server, const std::u16string& name, const std::string& file,
+                       std::string& error);
+
+// The same with the data given as an "Object" element (texts in the
+// server's code page); null data makes a player with nothing but a name.
+bool MakeExamplePlayer(refhost::Server& server, const std::u16string& name, const TiXmlElement* data,
+                       std::string& error);
