@@ -10,9 +10,10 @@
 set -euo pipefail
 
 # Build the module, the libraries and lookhost (msgpack, hiredis and SQLite
-# for the real-servers parts of the host library).
+# for the real-servers parts of the host library; nlohmann's JSON for
+# lookhost's JSON output).
 demo_packages=(cmake make g++ binutils pkg-config libtinyxml-dev libicu-dev
-              libmsgpack-cxx-dev libhiredis-dev libsqlite3-dev)
+              libmsgpack-cxx-dev libhiredis-dev libsqlite3-dev nlohmann-json3-dev)
 # Tests (GoogleTest), benchmarks (Google Benchmark) and the libraries the
 # benchmarks measure against, expat for the snapshot checks, and redis-server
 # for the tests that run one.

@@ -64,6 +64,9 @@ TEST_F(ExamplesTest, EditedFilesChangeWhatTheLooksShow) {
 
     const ProgramRun run = Lookhost("demo --examples '" + copy.Folder() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The demo shows the edited world; its scenario's checks are for lookhost run.
+    EXPECT_EQ(run.err, "lookhost: note: this world does not meet 2 expectations of " + copy.File("scenarios/demo.xml") +
+                           "; lookhost run shows them\n");
     EXPECT_TRUE(ContainsInOrder(
         run.out, {"world from " + copy.Folder() + "/",
                   "<Castle CastleName=\"\u767d\u864e\u5821 &lt;West&gt;\" CastleJob=\"3\"",
@@ -117,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenCase{"ClassFileMissing", "classes/Item.xml", BrokenCase::Remove, "", "", {": not found\n"}},
         BrokenCase{"PlayerFileMissing", "players/Carol.xml", BrokenCase::Remove, "", "", {": not found\n"}},
+        BrokenCase{"DemoScenarioMissing", "scenarios/demo.xml", BrokenCase::Remove, "", "", {": not found\n"}},
         BrokenCase{"PlayerFileIsAFolder", "players/Alice.xml", BrokenCase::MakeFolder, "", "",
                    {": not a regular file\n"}},
         BrokenCase{"PlayerFileEmpty", "players/Bob.xml", BrokenCase::Empty, "", "", {": not well-formed XML ("}},
@@ -124,9 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {": not well-formed XML (line "}},
         BrokenCase{"ClassFileUnclosed", "classes/Container.xml", BrokenCase::Replace, "</Object>", "",
                    {": not well-formed XML ("}},
-        // The server's console message, GBK read back as UTF-8: "... failed: xml=..., id=Level".
+        // A refused declaration in plain words: the file and line, the class, the property and its type.
         BrokenCase{"UnknownTypeName", "classes/Item.xml", BrokenCase::Replace,
                    "<Property Id=\"Level\" Type=\"int\"", "<Property Id=\"Level\" Type=\"integer\"",
+                   {":8: class Item: property \"Level\" has the unknown type \"integer\" (the types are int, byte, "
+                    "word, dword, float, string, wstring and object)\n"}},
+        BrokenCase{"UnknownColumnType", "classes/Container.xml", BrokenCase::Replace, "<Column Type=\"object\"/>",
+                   "<Column Type=\"objet\"/>",
+                   {":7: class Container: column 1 of record \"Items\" has the unknown type \"objet\""}},
+        BrokenCase{"PropertyWithoutType", "classes/Player.xml", BrokenCase::Replace,
+                   "<Property Id=\"Camp\" Type=\"int\"", "<Property Id=\"Camp\"",
+                   {": class player: property \"Camp\" has no type"}},
+        // Refused for another reason than its type: the server's own words (GBK read back as UTF-8).
+        BrokenCase{"PropertyDeclaredTwice", "classes/Item.xml", BrokenCase::Replace,
+                   "<Property Id=\"Price\"", "<Property Id=\"Level\"",
                    {": the server refused declarations:\n",
                     "  OnCreateClassFromXml\u5931\u8d25: xml=classes/Item.xml, id=Level\n"}}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });

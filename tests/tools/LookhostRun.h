@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,6 +44,32 @@ inline ProgramRun Lookhost(const std::string& arguments) {
     rmdir(dir);
     return run;
 }
+
+// A folder of the test's own, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char dir[] = "/tmp/lookhost-scratch-XXXXXX";
+        if (mkdtemp(dir) != nullptr) path_ = dir;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Writes a file of the folder (bytes as given) and gives its path.
+    std::string Write(const std::string& name, const std::string& content) const {
+        const std::string file = path_ + "/" + name;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+        return file;
+    }
+
+private:
+    std::string path_;
+};
 
 // Each piece must appear, in this order.
 inline ::testing::AssertionResult ContainsInOrder(const std::string& text, const std::vector<std::string>& pieces) {

@@ -8,8 +8,6 @@
 
 #include "KernelWrapper.h"
 #include "host/Server.h"
-#include "host/World.h"
-#include "host/store/SqliteWorldStore.h"
 #include "TextConversion.h"
 
 using namespace refhost;
@@ -44,15 +42,56 @@ std::string WhyUnreadable(const std::string& path) {
 
 std::string ResourcePath(Server& server, const char* file) { return server.GetResourcePath() + std::string(file); }
 
-}  // namespace
-
-std::unique_ptr<World> MakeWorld(const std::string& storePath, std::string& error) {
-    const WorldSettings settings;
-    if (storePath.empty()) return std::make_unique<World>(settings);
-    std::unique_ptr<SqliteWorldStore> store = SqliteWorldStore::Open(storePath, settings.maxStoredMessages, error);
-    if (store == nullptr) return nullptr;
-    return std::make_unique<World>(settings, std::move(store));
+// What is wrong with a declaration's type name, in plain words; empty when
+// it names a type a server stores (the bool of the type names is not one).
+std::string TypeProblem(const char* type) {
+    if (type == nullptr || *type == '\0') return "has no type";
+    const int code = GetTypeByName(type);
+    if (code >= kTypeInt && code <= kTypeObject) return std::string();
+    return "has the unknown type \"" + std::string(type) +
+           "\" (the types are int, byte, word, dword, float, string, wstring and object)";
 }
+
+// Every declaration of a class file whose type the server refuses, one line
+// each with the file, its line and the class; empty when all types are good.
+std::string TypeProblems(const std::string& path, const char* className) {
+    TiXmlDocument document;
+    if (!LoadXmlFile(document, path)) return std::string();
+    const TiXmlElement* root = document.FirstChildElement("Object");
+    if (root == nullptr) return std::string();
+    std::string problems;
+    const auto add = [&](const TiXmlElement& element, const std::string& what, const std::string& problem) {
+        if (problem.empty()) return;
+        if (!problems.empty()) problems += "\n  ";
+        problems += path + ":" + std::to_string(element.Row()) + ": class " + className + ": " + what + " " + problem;
+    };
+    const TiXmlElement* properties = root->FirstChildElement("BaseProperties");
+    for (const TiXmlElement* p = properties != nullptr ? properties->FirstChildElement("Property") : nullptr;
+         p != nullptr; p = p->NextSiblingElement("Property")) {
+        const char* id = p->Attribute("Id");
+        add(*p, "property \"" + std::string(id != nullptr ? id : "") + "\"", TypeProblem(p->Attribute("Type")));
+    }
+    const TiXmlElement* records = root->FirstChildElement("RecordProperties");
+    for (const TiXmlElement* r = records != nullptr ? records->FirstChildElement("Record") : nullptr; r != nullptr;
+         r = r->NextSiblingElement("Record")) {
+        int count = 0;
+        // The loader skips a record without both sizes, and its columns with it.
+        if (r->QueryIntAttribute("Cols", &count) != TIXML_SUCCESS ||
+            r->QueryIntAttribute("MaxRows", &count) != TIXML_SUCCESS) {
+            continue;
+        }
+        const char* id = r->Attribute("Id");
+        int column = 1;
+        for (const TiXmlElement* c = r->FirstChildElement("Column"); c != nullptr;
+             c = c->NextSiblingElement("Column"), ++column) {
+            add(*c, "column " + std::to_string(column) + " of record \"" + std::string(id != nullptr ? id : "") + "\"",
+                TypeProblem(c->Attribute("Type")));
+        }
+    }
+    return problems;
+}
+
+}  // namespace
 
 bool DeclareExampleClasses(Server& server, const std::string& folder, std::string& error) {
     struct stat info {};
@@ -72,6 +111,9 @@ bool DeclareExampleClasses(Server& server, const std::string& folder, std::strin
         }
         const std::vector<std::string> console = server.LinesUtf8(LogKind::Echo);
         if (console.size() > echoed) {
+            // Types are the usual mistake; other refusals are told in the server's words.
+            error = TypeProblems(ResourcePath(server, c.file), c.name);
+            if (!error.empty()) return false;
             error = ResourcePath(server, c.file) + ": the server refused declarations:";
             for (std::size_t i = echoed; i < console.size(); ++i) error += "\n  " + console[i];
             return false;
@@ -80,35 +122,41 @@ bool DeclareExampleClasses(Server& server, const std::string& folder, std::strin
     return true;
 }
 
-bool LoadExamplePlayer(Server& server, const std::u16string& name, std::string& error) {
-    // File names on this system are UTF-8.
-    World& world = server.GetWorld();
-    if (world.HasPlayer(name)) {
-        const std::size_t noted = server.LinesUtf8(LogKind::Host).size();
-        if (world.Login(name, server).IsNull()) {
-            error = "cannot log the known player " + WideTextToUtf8(name) + " in";
-            const std::vector<std::string> lines = server.LinesUtf8(LogKind::Host);
-            for (std::size_t i = noted; i < lines.size(); ++i) error += ": " + lines[i];
-            return false;
-        }
-        return true;
-    }
-    const std::string file = "players/" + WideTextToUtf8(name) + ".xml";
-    const ObjectId player = server.CreatePlayer(name);
-    if (player.IsNull()) {
-        error = "cannot make the player " + WideTextToUtf8(name);
-        return false;
-    }
-    if (!LoadObjectFromXml(server.Kernel(), player, file.c_str())) {
-        error = WhyUnreadable(ResourcePath(server, file.c_str()));
-        return false;
-    }
-    // Objects made from data have no name, but the look asks for a player's
-    // containers by name: each takes the name of the property holding it.
+namespace {
+
+// Objects made from data have no name, but the look asks for a player's
+// containers by name: each takes the name of the property holding it.
+void NameContainers(Server& server, const ObjectId& player) {
     for (const Property& property : server.FindObject(player)->properties.Entries()) {
         if (property.value.type != kTypeObject) continue;
         GameObject* held = server.FindObject(property.value.object);
         if (held != nullptr && held->parent == player) held->name = ToWideText(property.name, 0);
     }
+}
+
+ObjectId NewPlayer(Server& server, const std::u16string& name, std::string& error) {
+    const ObjectId player = server.CreatePlayer(name);
+    if (player.IsNull()) error = "cannot make the player " + WideTextToUtf8(name);
+    return player;
+}
+
+}  // namespace
+
+bool LoadExamplePlayer(Server& server, const std::u16string& name, const std::string& file, std::string& error) {
+    const ObjectId player = NewPlayer(server, name, error);
+    if (player.IsNull()) return false;
+    if (!LoadObjectFromXml(server.Kernel(), player, file.c_str())) {
+        error = WhyUnreadable(ResourcePath(server, file.c_str()));
+        return false;
+    }
+    NameContainers(server, player);
+    return true;
+}
+
+bool MakeExamplePlayer(Server& server, const std::u16string& name, const TiXmlElement* data, std::string& error) {
+    const ObjectId player = NewPlayer(server, name, error);
+    if (player.IsNull()) return false;
+    LoadObjectFromXmlElement(server.Kernel(), player, data);
+    NameContainers(server, player);
     return true;
 }

@@ -1,11 +1,14 @@
 #include "TrafficPrinter.h"
 
-#include <cstdio>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <tinyxml.h>
 
+#include "EntryValues.h"
 #include "host/ListFormat.h"
 #include "MessageNames.h"
 
@@ -132,7 +135,36 @@ public:
         }
     }
 
+    void Fault(const std::string& what) override { out_ << "  fault: " << what << "\n"; }
+
+    void Check(const CheckResult& check) override {
+        out_ << "  check (line " << check.line << ") " << check.expected << ": "
+             << (check.passed ? std::string("ok") : "FAILED, " + check.failure) << "\n";
+    }
+
+    void Summary(const RunSummary& summary) override {
+        out_ << "\n";
+        for (const ClientCount& client : summary.clients) {
+            out_ << WideToUtf8(client.player) << "'s client received " << Counted(client.messages, "message") << " and "
+                 << Counted(client.sysInfo, "system information text") << ".\n";
+        }
+        if (!summary.showChecks) return;
+        out_ << summary.scenario << ": " << Counted(static_cast<std::size_t>(summary.steps), "step") << ", "
+             << Counted(summary.checks, "check") << ": ";
+        if (summary.failed == 0) {
+            out_ << "all passed\n";
+        } else {
+            const CheckResult& first = *summary.firstFailure;
+            out_ << summary.failed << " failed, the first at line " << first.line << ": " << first.expected << ": "
+                 << first.failure << "\n";
+        }
+    }
+
 private:
+    static std::string Counted(std::size_t count, const std::string& thing) {
+        return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+    }
+
     void Entries(const IVarList& list) {
         const int id = list.GetInt(0);
         for (std::size_t i = 1; i < list.GetCount(); ++i) {
@@ -165,60 +197,60 @@ private:
 
 // --- JSON
 
-std::string JsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (const char c : utf8) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (u < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
-                    out += buffer;
-                } else {
-                    out += c;  // UTF-8 passes through
-                }
-        }
-    }
-    return out + "\"";
+using Json = nlohmann::ordered_json;
+
+// A party as {"name", "server"}, each only when known: a sender by name is
+// known only by its server, a stored message's target only by its name.
+Json JsonParty(const std::u16string& name, int server) {
+    Json party = Json::object();
+    if (!name.empty()) party["name"] = WideToUtf8(name);
+    if (server > 0) party["server"] = server;
+    return party;
 }
 
-// Entries of a message from index `from` on, labelled by their role; the
+// A float as the shortest number that reads back the same; JSON has no
+// number for NaN and the infinities, so they are null.
+Json JsonFloat(float value) {
+    if (!std::isfinite(value)) return nullptr;
+    return std::strtod(FormatListFloat(value).c_str(), nullptr);
+}
+
+// Entries of a list from index `from` on, labelled by their role; the
 // arguments of system information (from = 0) as "argument N".
-std::string JsonEntries(const IVarList& list, std::size_t from) {
+Json JsonEntries(const IVarList& list, std::size_t from) {
     const int id = list.GetInt(0);
-    std::string out = "[";
+    Json entries = Json::array();
     for (std::size_t i = from; i < list.GetCount(); ++i) {
-        if (i > from) out += ",";
-        const std::string label = from == 0 ? "argument " + std::to_string(i) : EntryLabel(id, i);
-        out += "{\"label\":" + JsonString(label) + ",";
+        Json entry;
+        entry["label"] = from == 0 ? "argument " + std::to_string(i) : EntryLabel(id, i);
+        entry["type"] = EntryTypeName(list, i);
         switch (list.GetType(i)) {
-            case VARKIND_WIDESTR:
-                out += "\"type\":\"wide\",\"value\":" + JsonString(WideToUtf8(list.GetWideStr(i)));
-                break;
+            case VARKIND_INT: entry["value"] = list.GetInt(i); break;
+            case VARKIND_INT64: entry["value"] = list.GetInt64(i); break;
+            case VARKIND_FLOAT: entry["value"] = JsonFloat(list.GetFloat(i)); break;
             case VARKIND_STRING:
-                out += "\"type\":\"string\",\"value\":" + JsonString(NarrowToUtf8(list.GetString(i)));
-                break;
-            case VARKIND_INT: out += "\"type\":\"int\",\"value\":" + FormatListInt(list.GetInt(i)); break;
-            case VARKIND_INT64: out += "\"type\":\"int64\",\"value\":" + FormatListInt(list.GetInt64(i)); break;
-            case VARKIND_FLOAT: out += "\"type\":\"float\",\"value\":" + FormatListFloat(list.GetFloat(i)); break;
-            case VARKIND_OBJECT:
-                out += "\"type\":\"object\",\"value\":" + JsonString(FormatObjectIdText(list.GetObject(i)));
-                break;
+            case VARKIND_WIDESTR:
+            case VARKIND_OBJECT: entry["value"] = EntryValueText(list, i); break;
             default: {
                 std::size_t size = 0;
                 list.GetUserData(i, size);
-                out += "\"type\":\"userdata\",\"size\":" + std::to_string(size);
+                entry["value"] = nullptr;
+                entry["size"] = size;
             }
         }
-        out += "}";
+        entries.push_back(std::move(entry));
     }
-    return out + "]";
+    return entries;
+}
+
+// "id", "name" and "entries" of a message; an empty list has no id.
+void AddMessage(Json& event, const IVarList& list) {
+    if (!list.IsEmpty()) {
+        const int id = list.GetInt(0);
+        event["id"] = id;
+        event["name"] = LookMessageName(id);
+    }
+    event["entries"] = JsonEntries(list, 1);
 }
 
 class JsonPrinter final : public TrafficPrinter {
@@ -227,48 +259,96 @@ public:
 
     void Step(int number, const std::string& title) override {
         step_ = number;
-        out_ << "{\"event\":\"step\",\"step\":" << number << ",\"title\":" << JsonString(title) << "}\n";
+        Json event = Event("step");
+        event["title"] = title;
+        Print(event);
     }
 
     void ClientRequest(const std::u16string& player, int server, const IVarList& message) override {
-        const int id = message.GetInt(0);
-        out_ << "{\"event\":\"request\",\"step\":" << step_ << ",\"from\":" << JsonString(WideToUtf8(player))
-             << ",\"server\":" << server << ",\"id\":" << id << ",\"name\":" << JsonString(LookMessageName(id))
-             << ",\"entries\":" << JsonEntries(message, 1) << "}\n";
+        Json event = Event("request");
+        event["from"] = JsonParty(player, server);
+        AddMessage(event, message);
+        Print(event);
     }
 
     void Traffic(const TrafficEntry& e) override {
-        out_ << "{\"event\":" << JsonString(TrafficKindName(e.kind)) << ",\"step\":" << step_;
+        Json event = Event(TrafficKindName(e.kind));
         switch (e.kind) {
             case TrafficKind::Login:
             case TrafficKind::Logout:
-                out_ << ",\"player\":" << JsonString(WideToUtf8(e.toName)) << ",\"server\":" << e.toServer;
+                event["player"] = JsonParty(e.toName, e.toServer);
                 break;
             case TrafficKind::SystemInfo:
-                out_ << ",\"to\":" << JsonString(WideToUtf8(e.toName)) << ",\"server\":" << e.toServer
-                     << ",\"kind\":" << e.infoKind << ",\"textId\":" << JsonString(e.textId)
-                     << ",\"name\":" << JsonString(SysInfoName(e.textId)) << ",\"args\":" << JsonEntries(e.list, 0);
+                event["to"] = JsonParty(e.toName, e.toServer);
+                event["id"] = e.textId;
+                event["name"] = SysInfoName(e.textId);
+                event["kind"] = e.infoKind;
+                event["entries"] = JsonEntries(e.list, 0);
                 break;
-            case TrafficKind::ClientMessage: {
-                const int id = e.list.GetInt(0);
-                out_ << ",\"to\":" << JsonString(WideToUtf8(e.toName)) << ",\"server\":" << e.toServer
-                     << ",\"id\":" << id << ",\"name\":" << JsonString(LookMessageName(id))
-                     << ",\"entries\":" << JsonEntries(e.list, 1);
+            case TrafficKind::ClientMessage:
+                event["to"] = JsonParty(e.toName, e.toServer);
+                AddMessage(event, e.list);
                 break;
-            }
-            default: {
-                const int id = e.list.GetInt(0);
-                out_ << ",\"route\":" << e.route << ",\"from\":" << JsonString(WideToUtf8(e.fromName))
-                     << ",\"fromServer\":" << e.fromServer << ",\"to\":" << JsonString(WideToUtf8(e.toName))
-                     << ",\"toServer\":" << e.toServer << ",\"id\":" << id
-                     << ",\"name\":" << JsonString(LookMessageName(id)) << ",\"entries\":" << JsonEntries(e.list, 1);
-                if (!e.note.empty()) out_ << ",\"note\":" << JsonString(e.note);
-            }
+            default:
+                event["route"] = e.route;
+                event["from"] = JsonParty(e.fromName, e.fromServer);
+                event["to"] = JsonParty(e.toName, e.toServer);
+                AddMessage(event, e.list);
+                if (!e.note.empty()) event["note"] = e.note;
         }
-        out_ << "}\n";
+        Print(event);
+    }
+
+    void Fault(const std::string& what) override {
+        Json event = Event("fault");
+        event["text"] = what;
+        Print(event);
+    }
+
+    void Check(const CheckResult& check) override {
+        Json event = Event("check");
+        event["line"] = check.line;
+        event["expected"] = check.expected;
+        event["passed"] = check.passed;
+        if (!check.passed) event["failure"] = check.failure;
+        Print(event);
+    }
+
+    void Summary(const RunSummary& summary) override {
+        if (!summary.showChecks) return;
+        Json event = Event("summary");
+        event["scenario"] = summary.scenario;
+        event["steps"] = summary.steps;
+        event["checks"] = summary.checks;
+        event["failed"] = summary.failed;
+        if (summary.firstFailure) {
+            event["firstFailure"] = {{"line", summary.firstFailure->line},
+                                     {"expected", summary.firstFailure->expected},
+                                     {"failure", summary.firstFailure->failure}};
+        }
+        Json clients = Json::array();
+        for (const ClientCount& client : summary.clients) {
+            clients.push_back({{"name", WideToUtf8(client.player)},
+                               {"messages", client.messages},
+                               {"sysinfo", client.sysInfo}});
+        }
+        event["clients"] = std::move(clients);
+        Print(event);
     }
 
 private:
+    Json Event(const std::string& kind) const {
+        Json event;
+        event["event"] = kind;
+        event["step"] = step_;
+        return event;
+    }
+
+    void Print(const Json& event) {
+        // Text that is not valid UTF-8 is replaced rather than fatal.
+        out_ << event.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+    }
+
     std::ostream& out_;
     int step_ = 0;
 };

@@ -1,13 +1,35 @@
-// Prints what crosses between players and clients during a demo run: as
-// readable text, or as one JSON object per line for tools.
+// Prints what crosses between players and clients during a scenario run,
+// the outcome of its checks and its summary: as readable text, or as one
+// JSON object per line for tools.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "Expectations.h"
 #include "IVarList.h"
 #include "host/Traffic.h"
+
+// What one player's client received in the whole run.
+struct ClientCount {
+    std::u16string player;
+    std::size_t messages = 0;
+    std::size_t sysInfo = 0;
+};
+
+struct RunSummary {
+    std::string scenario;  // the scenario file
+    int steps = 0;
+    std::size_t checks = 0;
+    std::size_t failed = 0;
+    std::optional<CheckResult> firstFailure;
+    std::vector<ClientCount> clients;  // players whose client received anything
+    bool showChecks = true;            // false: only what each client received (text)
+};
 
 class TrafficPrinter {
 public:
@@ -19,6 +41,12 @@ public:
     virtual void ClientRequest(const std::u16string& player, int server, const IVarList& message) = 0;
     // An entry of the world's traffic log, as it is logged.
     virtual void Traffic(const refhost::TrafficEntry& entry) = 0;
+    // A fault injected into the world, in words ("route 2 refuses every send").
+    virtual void Fault(const std::string& what) = 0;
+    // The outcome of one expectation of the step.
+    virtual void Check(const CheckResult& check) = 0;
+    // The end of the run.
+    virtual void Summary(const RunSummary& summary) = 0;
 };
 
 std::unique_ptr<TrafficPrinter> MakeTextPrinter(std::ostream& out);

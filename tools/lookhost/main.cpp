@@ -1,119 +1,126 @@
 // lookhost: runs look exchanges through the look module in a reference
 // world of game servers and prints what crosses between the players.
-#include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
-#include "Demo.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "ProgramDefaults.h"
 
 namespace {
 
-#ifndef LOOK_MODULE_DEFAULT_PATH
-#define LOOK_MODULE_DEFAULT_PATH "libLookModule.so"
-#endif
-#ifndef LOOK_EXAMPLES_DEFAULT_DIR
-#define LOOK_EXAMPLES_DEFAULT_DIR "examples"
-#endif
+struct Command {
+    const char* name;
+    const char* usage;  // what follows "lookhost " in the help's usage lines
+    int (*run)(const CommandArguments& args);
+};
 
-const char kUsage[] =
-    "usage: lookhost demo [--module PATH] [--examples DIR] [--store FILE] [--json]\n"
-    "       lookhost --help\n"
-    "\n"
-    "lookhost runs the look module the way a game server does. It builds a\n"
-    "world of two servers in memory, loads the module library into each\n"
-    "server (dlopen, a private copy per server), starts it with stand-ins for\n"
-    "the item, container and system-information modules, reads the world\n"
-    "from the XML files of the examples folder (class definitions in\n"
-    "classes/, one data file per player in players/: Alice.xml, Bob.xml,\n"
-    "Carol.xml; edit them to change what the looks show) and plays a series\n"
-    "of looks, pumping the world after each:\n"
-    "\n"
-    "  1. Alice (server 1) looks at Bob's equipment (Bob is on server 2)\n"
-    "  2. Alice looks at one of Bob's items by its \"WorldUID\"\n"
-    "  3. Alice looks at Bob's charge item buff\n"
-    "  4. Alice looks at Bob's VIP level\n"
-    "  5. Alice looks at Dave, who does not exist (\"7920\", then \"7910\")\n"
-    "  6. Alice looks at Carol, who is logged out; the look is kept with\n"
-    "     Carol's record and answered when Carol logs in\n"
-    "\n"
-    "For every step it prints what each client sends, each message as it\n"
-    "crosses between the players (sent, stored, delivered, with its route),\n"
-    "and what each client receives: message ids with their names, texts as\n"
-    "UTF-8, the player snapshot as indented XML, the item descriptions, and\n"
-    "system-information ids with their arguments.\n"
-    "\n"
-    "options:\n"
-    "  --module PATH  load this build of the module library instead of\n"
-    "                 " LOOK_MODULE_DEFAULT_PATH "\n"
-    "  --examples DIR read the world from this folder instead of\n"
-    "                 " LOOK_EXAMPLES_DEFAULT_DIR "\n"
-    "  --store FILE   keep the players in this SQLite file (made when missing):\n"
-    "                 their records, the objects of those logged out and the\n"
-    "                 messages stored for them. Players still online when\n"
-    "                 the program ends are logged out and saved; the next run\n"
-    "                 logs known players in with their saved objects instead\n"
-    "                 of reading their XML files, and delivers what was stored\n"
-    "                 for them at their login\n"
-    "  --json         print the same traffic as JSON, one object per line:\n"
-    "                 {\"event\": \"step\" | \"request\" | \"sent\" | \"stored\" |\n"
-    "                 \"delivered\" | \"refused\" | \"dropped\" | \"client\" |\n"
-    "                 \"sysinfo\" | \"login\" | \"logout\", ...}; message\n"
-    "                 entries as {\"label\", \"type\", \"value\"}\n"
-    "  -h, --help     show this text\n"
-    "\n"
-    "exit status: 0 when the demo ran, 1 when the module could not be loaded\n"
-    "or started, a file of the examples folder could not be read or the store\n"
-    "file cannot be used, 2 for a usage error.\n";
+// One line per command.
+const Command kCommands[] = {
+    {"demo", "demo [--module PATH] [--examples DIR] [--json]", DemoCommand},
+    {"run", "run FILE [--module PATH] [--examples DIR] [--json]", RunCommand},
+};
 
-int UsageError(const std::string& message) {
-    std::cerr << "lookhost: " << message << "\n\n" << kUsage;
-    return 2;
+void PrintHelp(std::ostream& out) {
+    const WorldOptions defaults = DefaultWorldOptions();
+    const char* prefix = "usage: ";
+    for (const Command& command : kCommands) {
+        out << prefix << "lookhost " << command.usage << "\n";
+        prefix = "       ";
+    }
+    out << prefix << "lookhost --help | --version\n"
+        << "\n"
+           "lookhost runs the look module the way a game server does. It builds a\n"
+           "world of servers in memory, loads the module library into each server\n"
+           "(dlopen, a private copy per server), starts it with stand-ins for the\n"
+           "item, container and system-information modules, reads the world from\n"
+           "the XML files of the examples folder (class definitions in classes/,\n"
+           "player data in players/) and plays the steps of a scenario, pumping\n"
+           "the world after each action.\n"
+           "\n"
+           "  demo      plays scenarios/demo.xml of the examples folder:\n"
+           "              1. Alice (server 1) looks at Bob's equipment (Bob is on\n"
+           "                 server 2)\n"
+           "              2. Alice looks at one of Bob's items by its \"WorldUID\"\n"
+           "              3. Alice looks at Bob's charge item buff\n"
+           "              4. Alice looks at Bob's VIP level\n"
+           "              5. Alice looks at Dave, who does not exist (\"7920\",\n"
+           "                 then \"7910\")\n"
+           "              6. Alice looks at Carol, who is logged out; the look is\n"
+           "                 kept with Carol's record and answered when Carol\n"
+           "                 logs in\n"
+           "            Edit the examples to change what the looks show: the demo\n"
+           "            shows the world as it is, and only notes on stderr when\n"
+           "            the scenario's expectations no longer hold.\n"
+           "  run FILE  plays a scenario file (the format: the examples folder's\n"
+           "            README.md) and holds what the clients received in each\n"
+           "            step against what the file expects: prints each check\n"
+           "            and a summary, and names the first unmet expectation on\n"
+           "            stderr.\n"
+           "\n"
+           "For every step it prints what each client sends, each message as it\n"
+           "crosses between the players (sent, stored, delivered, with its route),\n"
+           "the faults injected, and what each client receives: message ids with\n"
+           "their names, texts as UTF-8, the player snapshot as indented XML, the\n"
+           "item descriptions, and system-information ids with their arguments.\n"
+           "\n"
+           "options:\n"
+           "  --module PATH  load this build of the module library instead of\n"
+           "                 "
+        << defaults.modulePath
+        << "\n"
+           "  --examples DIR read the world from this folder instead of\n"
+           "                 "
+        << defaults.examplesDir
+        << "\n"
+           "  --json         print the same traffic as JSON, one object per line:\n"
+           "                 {\"event\": \"step\" | \"request\" | \"sent\" | \"stored\" |\n"
+           "                 \"delivered\" | \"refused\" | \"dropped\" | \"client\" |\n"
+           "                 \"sysinfo\" | \"login\" | \"logout\" | \"fault\" |\n"
+           "                 \"check\" | \"summary\", \"step\": N, ...};\n"
+           "                 players as {\"name\", \"server\"} under \"from\", \"to\"\n"
+           "                 or \"player\" (a sender known only by its server has\n"
+           "                 no \"name\"); messages and system information with\n"
+           "                 \"id\", \"name\" and \"entries\", each entry as\n"
+           "                 {\"label\", \"type\", \"value\"}. A float that is NaN or\n"
+           "                 infinite has the value null.\n"
+           "  -h, --help     show this text\n"
+           "  --version      show lookhost's version and the module interface\n"
+           "                 version it loads\n"
+           "\n"
+           "exit status: 0 when the scenario was played (and, for run, every\n"
+           "expectation was met); 1 when an expectation was not met, the module\n"
+           "could not be loaded or started, or a file of the examples folder could\n"
+           "not be read; 2 for a usage error or a malformed scenario file.\n";
 }
+
+bool IsHelp(const std::string& word) { return word == "--help" || word == "-h"; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return UsageError("no command given");
-    const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kUsage;
+    const std::string name = argv[1];
+    const CommandArguments args(argv + 2, argv + argc);
+    if (IsHelp(name) || name == "help") {
+        PrintHelp(std::cout);
         return 0;
     }
-    if (command != "demo") return UsageError("unknown command '" + command + "'");
-
-    DemoOptions options;
-    options.modulePath = LOOK_MODULE_DEFAULT_PATH;
-    options.examplesDir = LOOK_EXAMPLES_DEFAULT_DIR;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--module") {
-            if (i + 1 >= argc || std::strlen(argv[i + 1]) == 0) return UsageError("--module needs a path");
-            options.modulePath = argv[++i];
-        } else if (arg.rfind("--module=", 0) == 0 && arg.size() > 9) {
-            options.modulePath = arg.substr(9);
-        } else if (arg == "--examples") {
-            if (i + 1 >= argc || std::strlen(argv[i + 1]) == 0) return UsageError("--examples needs a folder");
-            options.examplesDir = argv[++i];
-        } else if (arg.rfind("--examples=", 0) == 0 && arg.size() > 11) {
-            options.examplesDir = arg.substr(11);
-        } else if (arg == "--store") {
-            if (i + 1 >= argc || std::strlen(argv[i + 1]) == 0) return UsageError("--store needs a file");
-            options.storePath = argv[++i];
-        } else if (arg.rfind("--store=", 0) == 0 && arg.size() > 8) {
-            options.storePath = arg.substr(8);
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else {
-            return UsageError("unknown option '" + arg + "'");
+    if (name == "--version") {
+        std::cout << VersionText();
+        return 0;
+    }
+    for (const Command& command : kCommands) {
+        if (name != command.name) continue;
+        for (const std::string& arg : args) {
+            if (arg == "--") break;
+            if (IsHelp(arg)) {
+                PrintHelp(std::cout);
+                return 0;
+            }
         }
+        return command.run(args);
     }
-    try {
-        return RunDemo(options, std::cout, std::cerr);
-    } catch (const std::exception& e) {
-        std::cerr << "lookhost: " << e.what() << "\n";
-        return 1;
-    }
+    return UsageError("unknown command '" + name + "'");
 }
