@@ -1,7 +1,8 @@
-// lookhost demo --store FILE run as a user would: the players kept in the
-// file make a second run show what the first did, a message stored between
-// two runs is delivered at the login in the second, and a file that cannot
-// be used stops the program at start with the file and the reason.
+// lookhost --store FILE run as a user would, through demo and through run
+// of the demo's scenario file: the players kept in the file make a second
+// run show what the first did, a message stored between two runs is
+// delivered at the login in the second, and a file that cannot be used
+// stops the program at start with the file and the reason.
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,7 +25,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace refhost;
 
-class LookhostStoreTest : public LookhostTest {
+// A command that plays the demo's scenario, and its exit status when the
+// world no longer meets the scenario's expectations.
+struct StoreCommand {
+    const char* name;
+    std::string command;
+    int exitWhenUnmet;  // demo shows the world as it is; run checks it
+};
+
+void PrintTo(const StoreCommand& c, std::ostream* os) { *os << c.name; }
+
+class LookhostStoreTest : public LookhostTest, public ::testing::WithParamInterface<StoreCommand> {
 protected:
     void SetUp() override {
         LookhostTest::SetUp();
@@ -38,6 +49,9 @@ protected:
         fs::remove_all(folder_, ignored);
     }
 
+    // The command with more words after it.
+    ProgramRun Play(const std::string& words) const { return Lookhost(GetParam().command + " " + words); }
+
     std::string folder_;
     std::string store_;
 };
@@ -49,26 +63,27 @@ std::string WithoutStoreLine(const std::string& out) {
     return out.substr(0, at) + out.substr(out.find('\n', at) + 1);
 }
 
-TEST_F(LookhostStoreTest, SecondRunOnTheStoreShowsWhatTheFirstDid) {
-    const ProgramRun first = Lookhost("demo --store " + store_);
+TEST_P(LookhostStoreTest, SecondRunOnTheStoreShowsWhatTheFirstDid) {
+    const ProgramRun first = Play("--store " + store_);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_NE(first.out.find("  players kept in " + store_ + " (0 known from earlier runs)\n"), std::string::npos)
         << first.out;
-    const ProgramRun second = Lookhost("demo --store=" + store_);
+    const ProgramRun second = Play("--store=" + store_);
     ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(first.err + second.err, "");  // every expectation met
     EXPECT_NE(second.out.find("  players kept in " + store_ + " (3 known from earlier runs)\n"), std::string::npos)
         << second.out;
     // Alice, Bob and Carol logged in from the file (not from their XML
     // files) with everything the looks show: the same traffic, byte for byte.
     EXPECT_EQ(WithoutStoreLine(second.out), WithoutStoreLine(first.out));
     // And the same as without a store.
-    const ProgramRun inMemory = Lookhost("demo");
+    const ProgramRun inMemory = Play("");
     ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
     EXPECT_EQ(WithoutStoreLine(first.out), inMemory.out);
 }
 
-TEST_F(LookhostStoreTest, MessageStoredBetweenRunsIsDeliveredAtTheLoginInTheNextRun) {
-    const ProgramRun first = Lookhost("demo --store " + store_);
+TEST_P(LookhostStoreTest, MessageStoredBetweenRunsIsDeliveredAtTheLoginInTheNextRun) {
+    const ProgramRun first = Play("--store " + store_);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     {
         // Another program on the file between the runs: Alice's equipment
@@ -85,8 +100,10 @@ TEST_F(LookhostStoreTest, MessageStoredBetweenRunsIsDeliveredAtTheLoginInTheNext
         ASSERT_TRUE(server.SendStoredMessage(u"Carol", world.PlayerRecord(u"Carol"), u"Alice",
                                              server.MakeNameValue(u"Alice"), look));
     }
-    const ProgramRun second = Lookhost("demo --store " + store_);
-    ASSERT_EQ(second.exitCode, 0) << second.err;
+    // Two answers where the scenario expects one.
+    const ProgramRun second = Play("--store " + store_);
+    ASSERT_EQ(second.exitCode, GetParam().exitWhenUnmet) << second.err;
+    EXPECT_NE(second.err.find("scenarios/demo.xml"), std::string::npos) << second.err;
     EXPECT_TRUE(ContainsInOrder(second.out, {"== 5.", "== 6. Alice looks at Carol",
                                              "stored (route 3) Alice@1 -> Carol  135 equipment look request",
                                              "Carol logs in on server 1",
@@ -97,7 +114,7 @@ TEST_F(LookhostStoreTest, MessageStoredBetweenRunsIsDeliveredAtTheLoginInTheNext
                                              "Alice's client received 6 messages"}))
         << second.out;
     // Delivered and removed: a third run is the first again.
-    const ProgramRun third = Lookhost("demo --store " + store_);
+    const ProgramRun third = Play("--store " + store_);
     ASSERT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(WithoutStoreLine(third.out), WithoutStoreLine(first.out));
 }
@@ -112,9 +129,9 @@ std::string WithHeaderField(std::string image, std::size_t offset, std::uint32_t
     return image;
 }
 
-TEST_F(LookhostStoreTest, StoreFileThatCannotBeUsedStopsTheProgramAtStart) {
+TEST_P(LookhostStoreTest, StoreFileThatCannotBeUsedStopsTheProgramAtStart) {
     const std::string made = folder_ + "/made.db";
-    const ProgramRun run = Lookhost("demo --store " + made);
+    const ProgramRun run = Play("--store " + made);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string image = ReadFile(made);
     ASSERT_GT(image.size(), 4096u);
@@ -145,7 +162,7 @@ TEST_F(LookhostStoreTest, StoreFileThatCannotBeUsedStopsTheProgramAtStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = c.make(folder_);
-        const ProgramRun refused = Lookhost("demo --store " + path);
+        const ProgramRun refused = Play("--store " + path);
         EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
         EXPECT_TRUE(refused.out.empty()) << refused.out;
         EXPECT_EQ(refused.err.rfind("lookhost: cannot ", 0), 0u) << refused.err;
@@ -153,5 +170,11 @@ TEST_F(LookhostStoreTest, StoreFileThatCannotBeUsedStopsTheProgramAtStart) {
         EXPECT_NE(refused.err.find(c.reason), std::string::npos) << refused.err;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, LookhostStoreTest,
+                         ::testing::Values(StoreCommand{"Demo", "demo", 0},
+                                           StoreCommand{"RunScenarioFile",
+                                                        "run '" LOOK_EXAMPLES_DIR "/scenarios/demo.xml'", 1}),
+                         [](const ::testing::TestParamInfo<StoreCommand>& info) { return info.param.name; });
 
 }  // namespace

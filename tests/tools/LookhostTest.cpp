@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{"Help", "--help", 0, true,
                     "usage: lookhost demo [--module PATH] [--examples DIR] [--store FILE] [--json]"},
+        CommandCase{"HelpShowsRunWithItsOptions", "--help", 0, true,
+                    "lookhost run FILE [--module PATH] [--examples DIR] [--store FILE] [--json]"},
         CommandCase{"HelpExplainsJson", "-h", 0, true, "--json         print the same traffic as JSON"},
         CommandCase{"HelpSaysHowNonFiniteFloatsAreWritten", "--help", 0, true,
                     "A float that is NaN or\n                 infinite has the value null."},
@@ -213,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ModuleWithoutPath", "demo --module", 2, false, "lookhost: --module needs a path"},
         CommandCase{"ExamplesWithoutFolder", "demo --examples", 2, false, "lookhost: --examples needs a folder"},
         CommandCase{"StoreWithoutFile", "demo --store", 2, false, "lookhost: --store needs a file"},
+        CommandCase{"StoreWithEmptyValue", "run x.xml --store=", 2, false, "lookhost: --store needs a file"},
         CommandCase{"ModuleWithEmptyValue", "demo --module=", 2, false, "lookhost: --module needs a path"},
         CommandCase{"ExamplesWithEmptyValue", "demo --examples=", 2, false, "lookhost: --examples needs a folder"},
         CommandCase{"ExplicitExamples", "demo --examples=" LOOK_EXAMPLES_DIR, 0, true,
@@ -234,7 +237,7 @@ TEST_P(UsageErrorTest, PrintsOneLineAndPointsToTheHelp) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, UsageErrorTest,
                          ::testing::Values("", "frobnicate", "demo --colour", "demo --module", "demo --module=",
-                                           "demo --examples=", "demo extra", "run", "run a.xml b.xml",
+                                           "demo --examples=", "demo --store", "demo extra", "run", "run a.xml b.xml",
                                            "run a.xml --json=yes"));
 
 }  // namespace
