@@ -82,24 +82,28 @@ TEST_P(LookhostStoreTest, SecondRunOnTheStoreShowsWhatTheFirstDid) {
     EXPECT_EQ(WithoutStoreLine(first.out), inMemory.out);
 }
 
+// Another program on the file between two runs: Alice's equipment look
+// at `looked`, who is logged out, kept for the login.
+void StoreEquipmentLook(const std::string& file, const std::u16string& looked) {
+    std::string error;
+    std::unique_ptr<SqliteWorldStore> store = SqliteWorldStore::Open(file, WorldSettings().maxStoredMessages, error);
+    ASSERT_NE(nullptr, store) << error;
+    World world(WorldSettings(), std::move(store));
+    Server& server = world.AddServer();
+    ASSERT_TRUE(world.HasPlayer(looked));
+    ASSERT_FALSE(world.IsOnline(looked));
+    CVarList look;
+    look.AddInt(135);
+    look.AddWideStr(u"Alice");
+    ASSERT_TRUE(server.SendStoredMessage(looked.c_str(), world.PlayerRecord(looked), u"Alice",
+                                         server.MakeNameValue(u"Alice"), look));
+}
+
 TEST_P(LookhostStoreTest, MessageStoredBetweenRunsIsDeliveredAtTheLoginInTheNextRun) {
     const ProgramRun first = Play("--store " + store_);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    {
-        // Another program on the file between the runs: Alice's equipment
-        // look at Carol, who is logged out, kept for Carol's login.
-        std::string error;
-        std::unique_ptr<SqliteWorldStore> store = SqliteWorldStore::Open(store_, WorldSettings().maxStoredMessages, error);
-        ASSERT_NE(nullptr, store) << error;
-        World world(WorldSettings(), std::move(store));
-        Server& server = world.AddServer();
-        ASSERT_FALSE(world.IsOnline(u"Carol"));
-        CVarList look;
-        look.AddInt(135);
-        look.AddWideStr(u"Alice");
-        ASSERT_TRUE(server.SendStoredMessage(u"Carol", world.PlayerRecord(u"Carol"), u"Alice",
-                                             server.MakeNameValue(u"Alice"), look));
-    }
+    StoreEquipmentLook(store_, u"Carol");
+    ASSERT_FALSE(HasFatalFailure());
     // Two answers where the scenario expects one.
     const ProgramRun second = Play("--store " + store_);
     ASSERT_EQ(second.exitCode, GetParam().exitWhenUnmet) << second.err;
@@ -111,6 +115,31 @@ TEST_P(LookhostStoreTest, MessageStoredBetweenRunsIsDeliveredAtTheLoginInTheNext
                                              "delivered Alice@1 -> Carol@1  135 equipment look request",
                                              "client of Alice@1 receives 20500 equipment look", "looked      \"Carol\"",
                                              "client of Alice@1 receives 20500 equipment look", "looked      \"Carol\"",
+                                             "Alice's client received 6 messages"}))
+        << second.out;
+    // Delivered and removed: a third run is the first again.
+    const ProgramRun third = Play("--store " + store_);
+    ASSERT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(WithoutStoreLine(third.out), WithoutStoreLine(first.out));
+}
+
+// Bob is online from the start: what was stored for him is raised as he
+// logs in, before the first step, and is shown there rather than arriving
+// unannounced in a step that does not expect it.
+TEST_P(LookhostStoreTest, MessageStoredForAPlayerOnlineFromTheStartIsShownBeforeTheFirstStep) {
+    const ProgramRun first = Play("--store " + store_);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    StoreEquipmentLook(store_, u"Bob");
+    ASSERT_FALSE(HasFatalFailure());
+
+    const ProgramRun second = Play("--store " + store_);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.err, "");  // the steps meet every expectation
+    EXPECT_TRUE(ContainsInOrder(second.out, {"  players kept in " + store_ + " (3 known from earlier runs)\n",
+                                             "== 0. ", "delivered Alice@1 -> Bob@2  135 equipment look request",
+                                             "sent (route 2) server 2 -> Alice@1  136 equipment look answer",
+                                             "client of Alice@1 receives 20500 equipment look", "looked      \"Bob\"",
+                                             "== 1. Alice looks at Bob's equipment",
                                              "Alice's client received 6 messages"}))
         << second.out;
     // Delivered and removed: a third run is the first again.

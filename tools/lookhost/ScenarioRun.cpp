@@ -1,5 +1,6 @@
 #include "ScenarioRun.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -99,6 +100,7 @@ public:
         printer_ = options_.json ? MakeJsonPrinter(out_) : MakeTextPrinter(out_);
         if (!options_.json) PrintHeading();
         world_->SetTrafficObserver([this](const TrafficEntry& entry) { Observe(entry); });
+        PlayKeptMessages();
         for (std::size_t i = 0; i < scenario_.steps.size(); ++i) PlayStep(static_cast<int>(i) + 1, scenario_.steps[i]);
         world_->SetTrafficObserver(nullptr);
         return Finish();
@@ -158,6 +160,23 @@ private:
         if (!options_.storePath.empty()) {
             out_ << "  players kept in " << options_.storePath << " (" << knownAtStart_ << " known from earlier runs)\n";
         }
+    }
+
+    // Messages an earlier run stored for players online from the start were
+    // raised at their logins while the world was built (silently, as the
+    // logins are). They and what they set off are shown as step 0, so that
+    // the first step does not receive them unannounced.
+    void PlayKeptMessages() {
+        const auto raised = [](const TrafficEntry& entry) {
+            return entry.kind != TrafficKind::Login && entry.kind != TrafficKind::Logout;
+        };
+        const std::vector<TrafficEntry>& built = world_->Traffic();
+        if (world_->PendingCount() == 0 && std::none_of(built.begin(), built.end(), raised)) return;
+        printer_->Step(0, "what earlier runs stored for the players online from the start");
+        for (const TrafficEntry& entry : built) {
+            if (raised(entry)) printer_->Traffic(entry);
+        }
+        world_->RunUntilIdle();
     }
 
     void Observe(const TrafficEntry& entry) {
