@@ -18,6 +18,7 @@
 #include "LookhostRun.h"
 #include "host/Server.h"
 #include "host/World.h"
+#include "host/store/SqliteStore.h"
 #include "host/store/SqliteWorldStore.h"
 
 namespace {
@@ -35,7 +36,8 @@ struct StoreCommand {
 
 void PrintTo(const StoreCommand& c, std::ostream* os) { *os << c.name; }
 
-class LookhostStoreTest : public LookhostTest, public ::testing::WithParamInterface<StoreCommand> {
+// A folder of the test's own with the store file's path in it.
+class StoreFileTest : public LookhostTest {
 protected:
     void SetUp() override {
         LookhostTest::SetUp();
@@ -49,11 +51,14 @@ protected:
         fs::remove_all(folder_, ignored);
     }
 
-    // The command with more words after it.
-    ProgramRun Play(const std::string& words) const { return Lookhost(GetParam().command + " " + words); }
-
     std::string folder_;
     std::string store_;
+};
+
+class LookhostStoreTest : public StoreFileTest, public ::testing::WithParamInterface<StoreCommand> {
+protected:
+    // The command with more words after it.
+    ProgramRun Play(const std::string& words) const { return Lookhost(GetParam().command + " " + words); }
 };
 
 // The output without the line that names the store.
@@ -146,6 +151,52 @@ TEST_P(LookhostStoreTest, MessageStoredForAPlayerOnlineFromTheStartIsShownBefore
     const ProgramRun third = Play("--store " + store_);
     ASSERT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(WithoutStoreLine(third.out), WithoutStoreLine(first.out));
+}
+
+// Another program leaves bytes that are no saved player where the
+// player's objects are kept.
+void DamageSavedObjects(const std::string& file, const std::u16string& name) {
+    std::string error;
+    std::unique_ptr<SqliteStore> store = SqliteStore::Open(file, error);
+    ASSERT_NE(nullptr, store) << error;
+    ASSERT_EQ(StoreStatus::Ok, store->SaveOfflineData(name, "not a saved player"));
+}
+
+// Bob logs in from the file as the world is built: nothing is played.
+TEST_P(LookhostStoreTest, KnownPlayerWhoCannotLogInAtTheStartStopsTheProgram) {
+    const ProgramRun first = Play("--store " + store_);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    DamageSavedObjects(store_, u"Bob");
+    ASSERT_FALSE(HasFatalFailure());
+
+    const ProgramRun refused = Play("--store " + store_);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind("lookhost: cannot build the world from the examples: cannot log the known player Bob "
+                                "in: login of Bob refused: the saved objects cannot be read: ",
+                                0),
+              0u)
+        << refused.err;
+}
+
+// Carol logs in from the file in a step: the refused login is the failed
+// check of that step's action, with the server's reason.
+TEST_F(StoreFileTest, LoginRefusedInAStepFailsTheRunAtItsLine) {
+    const std::string run = "run '" LOOK_EXAMPLES_DIR "/scenarios/demo.xml' --store " + store_;
+    const ProgramRun first = Lookhost(run);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    DamageSavedObjects(store_, u"Carol");
+    ASSERT_FALSE(HasFatalFailure());
+
+    const ProgramRun refused = Lookhost(run);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(ContainsInOrder(refused.err, {"lookhost: " LOOK_EXAMPLES_DIR "/scenarios/demo.xml:",
+                                              ": Carol logs in on server 1: Carol cannot log in: login of Carol "
+                                              "refused: the saved objects cannot be read: "}))
+        << refused.err;
+    EXPECT_TRUE(ContainsInOrder(refused.out, {"== 6.", "stored (route 3) Alice@1 -> Carol  135",
+                                              "check (line ", ") Carol logs in on server 1: FAILED"}))
+        << refused.out;
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {

@@ -150,18 +150,24 @@ ObjectId NewPlayer(Server& server, const std::u16string& name, std::string& erro
     return player;
 }
 
-// A player the world's store knows comes back with her saved objects; the
-// server's log says why a login is refused.
+// A player the world's store knows comes back with her saved objects.
 bool LoginKnownPlayer(Server& server, const std::u16string& name, std::string& error) {
-    const std::size_t noted = server.LinesUtf8(LogKind::Host).size();
-    if (!server.GetWorld().Login(name, server).IsNull()) return true;
-    error = "cannot log the known player " + WideTextToUtf8(name) + " in";
-    const std::vector<std::string> lines = server.LinesUtf8(LogKind::Host);
-    for (std::size_t i = noted; i < lines.size(); ++i) error += ": " + lines[i];
+    if (LoginPlayer(server, name, error)) return true;
+    error = "cannot log the known player " + WideTextToUtf8(name) + " in: " + error;
     return false;
 }
 
 }  // namespace
+
+bool LoginPlayer(Server& server, const std::u16string& name, std::string& error) {
+    const std::size_t noted = server.LinesUtf8(LogKind::Host).size();
+    if (!server.GetWorld().Login(name, server).IsNull()) return true;
+    const std::vector<std::string> lines = server.LinesUtf8(LogKind::Host);
+    error.clear();
+    for (std::size_t i = noted; i < lines.size(); ++i) error += (error.empty() ? "" : ": ") + lines[i];
+    if (error.empty()) error = "the world refused the login";
+    return false;
+}
 
 bool LoadExamplePlayer(Server& server, const std::u16string& name, const std::string& file, std::string& error) {
     if (server.GetWorld().HasPlayer(name)) return LoginKnownPlayer(server, name, error);

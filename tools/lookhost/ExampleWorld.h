@@ -28,6 +28,11 @@ std::unique_ptr<refhost::World> MakeWorld(const std::string& storePath, std::str
 // server refuses one of its declarations.
 bool DeclareExampleClasses(refhost::Server& server, const std::string& folder, std::string& error);
 
+// Logs the offline player `name` of the server's world in on the server.
+// False, with `error` set to what the server's log says about it, when the
+// world refuses (its store cannot give the player's saved objects back).
+bool LoginPlayer(refhost::Server& server, const std::u16string& name, std::string& error);
+
 // Makes `name` an online player of the server (DeclareExampleClasses first)
 // and fills it from `file`, a data file under the examples folder
 // ("players/Bob.xml"). Each container the file makes is named after the

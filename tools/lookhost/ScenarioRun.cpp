@@ -220,7 +220,9 @@ private:
             case ActionKind::LookVip: return Ask(a, look::kClientLookVip);
             case ActionKind::Login:
                 if (world_->IsOnline(a.player)) return Utf8(a.player) + " is online already" + Where(a.player);
-                world_->Login(a.player, ServerNumbered(a.server));
+                if (std::string why; !LoginPlayer(ServerNumbered(a.server), a.player, why)) {
+                    return Utf8(a.player) + " cannot log in: " + why;
+                }
                 return std::string();
             case ActionKind::Logout:
                 return world_->Logout(a.player) ? std::string() : Utf8(a.player) + " is not online";
