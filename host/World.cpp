@@ -1,16 +1,44 @@
 #include "host/World.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "host/ListFormat.h"
 #include "host/Server.h"
+#include "host/store/MemoryWorldStore.h"
 
 namespace refhost {
 
-World::World(const WorldSettings& settings) : settings_(settings) {}
+World::World(const WorldSettings& settings)
+    : settings_(settings), store_(std::make_unique<MemoryWorldStore>(settings.maxStoredMessages)) {}
 
-World::World(Server& soleServer) { servers_.push_back(&soleServer); }
+World::World(const WorldSettings& settings, std::unique_ptr<WorldStore> store)
+    : settings_(settings), store_(std::move(store)) {
+    if (store_ == nullptr) store_ = std::make_unique<MemoryWorldStore>(settings.maxStoredMessages);
+    for (WorldStore::KnownPlayer& known : store_->KnownPlayers()) {
+        if (known.name.empty() || HasPlayer(known.name)) continue;
+        PlayerEntry player;
+        player.name = std::move(known.name);
+        player.record = known.record;
+        if (known.record.ident == 0) nextRecordSerial_ = std::max(nextRecordSerial_, known.record.serial + 1);
+        playerIndex_.emplace(player.name, players_.size());
+        players_.push_back(std::move(player));
+    }
+    // Kept messages keep their ids; new ones are numbered past them.
+    nextSequence_ = store_->LastMessageNumber() + 1;
+}
+
+World::World(Server& soleServer) : store_(std::make_unique<MemoryWorldStore>(settings_.maxStoredMessages)) {
+    servers_.push_back(&soleServer);
+}
 
 World::~World() {
+    if (store_->Durable()) {
+        // Nothing that watches the world may be called while it goes.
+        traffic_.SetObserver(nullptr);
+        for (const std::unique_ptr<Server>& server : ownedServers_) server->SetLogObserver(nullptr);
+        LogoutEveryone();
+    }
     // Servers go first, while the roster they report to is still whole.
     while (!ownedServers_.empty()) ownedServers_.pop_back();
 }
@@ -72,10 +100,50 @@ bool World::RegisterPlayer(const std::u16string& name, int server, const ObjectI
     player.server = server;
     player.object = object;
     // Player records live outside every server: ident 0, numbered from 1.
-    player.record = ObjectId(0, static_cast<std::uint32_t>(players_.size()) + 1);
+    player.record = ObjectId(0, nextRecordSerial_);
+    if (store_->AddPlayer(name, player.record) != WorldStore::Result::Ok) {
+        NoteStoreFailure(server, "player " + WideToUtf8(name) + " not registered: " + StoreFailure());
+        return false;
+    }
+    ++nextRecordSerial_;
     playerIndex_.emplace(name, players_.size());
     players_.push_back(std::move(player));
     return true;
+}
+
+std::string World::StoreFailure() const { return "store failed: " + store_->LastError(); }
+
+void World::NoteStoreFailure(int server, const std::string& text) {
+    Server* at = GetServer(server);
+    if (at != nullptr) at->Note(text);
+}
+
+bool World::ObjectsForLogin(PlayerEntry& player, Server& server, SavedObject& objects) {
+    if (player.unsaved != nullptr) {
+        // Newer than anything in the store: the save at logout failed.
+        objects = std::move(*player.unsaved);
+        player.unsaved.reset();
+        return true;
+    }
+    switch (store_->LoadObjects(player.name, objects)) {
+    case WorldStore::Result::Ok:
+        return true;
+    case WorldStore::Result::Missing: {
+        // Known, but never saved: the same bare player object CreatePlayer makes.
+        server.Classes().Instantiate(server.FindClass(Server::kPlayerClass), objects.object);
+        objects.object.name = player.name;
+        objects.object.properties.Set("Name", TypedValue::WideStr(player.name));
+        server.Note("login of " + WideToUtf8(player.name) +
+                    ": no saved objects in the store; a new player object is made");
+        return true;
+    }
+    case WorldStore::Result::Damaged:
+        server.Note("login of " + WideToUtf8(player.name) + " refused: " + store_->LastError());
+        return false;
+    default:
+        server.Note("login of " + WideToUtf8(player.name) + " refused: " + StoreFailure());
+        return false;
+    }
 }
 
 ObjectId World::Login(const std::u16string& name, Server& server) {
@@ -83,11 +151,15 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     if (player == nullptr || player->server != 0 || GetServer(server.Number()) != &server) {
         return ObjectId();
     }
-    const ObjectId id = server.AdmitPlayer(name, player->saved);
-    if (id.IsNull()) return id;
+    SavedObject saved;
+    if (!ObjectsForLogin(*player, server, saved)) return ObjectId();
+    const ObjectId id = server.AdmitPlayer(name, saved);
+    if (id.IsNull()) {
+        SaveObjects(*player, std::move(saved), &server);
+        return id;
+    }
     player->server = server.Number();
     player->object = id;
-    player->saved = SavedObject();
     TrafficEntry entry;
     entry.kind = TrafficKind::Login;
     entry.toName = name;
@@ -99,14 +171,44 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
 
 void World::MarkOffline(PlayerEntry& player) {
     Server* server = GetServer(player.server);
-    if (server != nullptr) server->DismissPlayer(player.name, &player.saved);
     TrafficEntry entry;
+    SavedObject saved;
+    if (server != nullptr && server->DismissPlayer(player.name, &saved)) {
+        SaveObjects(player, std::move(saved), server);
+        if (player.unsaved != nullptr) entry.note = "objects not saved: " + StoreFailure();
+    }
     entry.kind = TrafficKind::Logout;
     entry.toName = player.name;
     entry.toServer = player.server;
     player.server = 0;
     player.object = ObjectId();
     traffic_.Add(std::move(entry));
+}
+
+void World::SaveObjects(PlayerEntry& player, SavedObject&& objects, Server* server) {
+    if (store_->SaveObjects(player.name, std::move(objects)) == WorldStore::Result::Ok) {
+        player.unsaved.reset();
+        return;
+    }
+    // The store leaves the objects as they were.
+    player.unsaved = std::make_unique<SavedObject>(std::move(objects));
+    if (server != nullptr) {
+        server->Note("objects of " + WideToUtf8(player.name) + " not saved: " + StoreFailure() +
+                     "; kept in memory until this world ends");
+    }
+}
+
+void World::LogoutEveryone() {
+    for (PlayerEntry& player : players_) {
+        const bool ownServer =
+            std::any_of(ownedServers_.begin(), ownedServers_.end(),
+                        [&](const std::unique_ptr<Server>& server) { return server->Number() == player.server; });
+        if (player.server != 0 && ownServer) {
+            MarkOffline(player);
+        } else if (player.server == 0 && player.unsaved != nullptr) {
+            SaveObjects(player, std::move(*player.unsaved), nullptr);
+        }
+    }
 }
 
 bool World::Logout(const std::u16string& name) {

@@ -2,6 +2,9 @@
 // of player messages, the stored messages of offline players, the client
 // inboxes, the traffic log and fault injection. Its servers reach it only
 // through WorldLink; the rest is for the program or test that drives it.
+// The roster, the objects of offline players and the stored messages live
+// in a WorldStore chosen when the world is made: in memory by default, or a
+// file (SqliteWorldStore) that a later world on the same file starts from.
 // Single-threaded: the world and its servers are driven from one thread.
 #pragma once
 
@@ -20,13 +23,13 @@
 #include "CVarList.h"
 #include "IKernel.h"
 #include "host/ClientInboxes.h"
-#include "host/Mailbox.h"
 #include "host/ObjectStore.h"
 #include "host/PlayerMessage.h"
 #include "host/Traffic.h"
 #include "host/WorldFaults.h"
 #include "host/WorldLink.h"
 #include "host/WorldSettings.h"
+#include "host/store/WorldStore.h"
 
 namespace refhost {
 
@@ -35,9 +38,16 @@ class Server;
 class World final : public WorldLink {
 public:
     explicit World(const WorldSettings& settings = WorldSettings());
+    // A world whose roster, offline players' objects and stored messages
+    // live in `store` (opened with settings.maxStoredMessages as its mailbox
+    // bound; null: in memory). Every player the store knows is an offline
+    // player of this world, with the record it had.
+    World(const WorldSettings& settings, std::unique_ptr<WorldStore> store);
     // The private world of a standalone server: `soleServer`, made elsewhere
     // and not owned, is its server 1. Server's default constructor makes it.
     explicit World(Server& soleServer);
+    // On a durable store, a clean stop first: LogoutEveryone, with the
+    // traffic observer and the servers' log observers dropped beforehand.
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -61,16 +71,29 @@ public:
     // Logs an offline player in on a server: the player's saved objects come
     // back under new ids, then each stored message is raised as the "player"
     // event on the player. The new player object, or null when the player is
-    // unknown, already online or the server is not of this world.
+    // unknown, already online or the server is not of this world, or when
+    // the store cannot give the saved objects back (the server's log says
+    // why). A player the store knows with nothing saved (a program that
+    // stopped without logging its players out) comes back as a new player
+    // object with only its "Name", noted in the server's log.
     ObjectId Login(const std::u16string& name, Server& server);
     // Saves and removes an online player's objects; false when not online.
+    // When the store cannot take the objects, the player is logged out all
+    // the same: the objects stay in memory for the next login of this world
+    // and the failure is in the traffic log and the server's log.
     bool Logout(const std::u16string& name) override;
+    // A clean stop: logs out every player online on the servers this world
+    // made (AddServer), saving their objects, and saves again the objects a
+    // failed save left in memory. A world on a durable store does it when it
+    // is destroyed, so a program that ends normally loses nothing.
+    void LogoutEveryone();
     // Logout, then Login on the other server; the new object, or null.
     ObjectId MovePlayer(const std::u16string& name, Server& server);
 
     // --- player messages
     const std::deque<PlayerMessage>& Queue() const { return queue_; }
     std::size_t PendingCount() const { return queue_.size(); }
+    // The messages kept for the player; 0 also when the store cannot tell.
     std::size_t StoredCount(const std::u16string& name) const;
     // Delivers the oldest queued message; false when the queue is empty.
     bool Step();
@@ -123,8 +146,8 @@ private:
         int server = 0;        // 0 while offline
         ObjectId object;       // while online
         ObjectId record;       // the player record, fixed for life
-        SavedObject saved;     // while offline
-        Mailbox mailbox;       // stored messages awaiting login
+        // Objects the store could not take at logout, for the next login.
+        std::unique_ptr<SavedObject> unsaved;
     };
 
     const PlayerEntry* FindPlayer(const std::u16string& name) const;
@@ -139,19 +162,31 @@ private:
     void Redirect(PlayerMessage message, const std::string& why);
     // Keeps a message that found its target offline for the target's next
     // login; when the mailbox is full, drops it instead.
-    void KeepForLogin(PlayerEntry& player, PlayerMessage message, const std::string& why);
+    void KeepForLogin(const PlayerMessage& message, const std::string& why);
     // Records why a message cannot be delivered, in the traffic log and in
     // the sending server's log.
     void Drop(const PlayerMessage& message, int toServer, const std::string& why);
     void MarkOffline(PlayerEntry& player);
+    // Keeps the player's objects in the store, or in memory when it fails.
+    void SaveObjects(PlayerEntry& player, SavedObject&& objects, Server* server);
+    // The objects a login brings back; false when the store cannot give them.
+    bool ObjectsForLogin(PlayerEntry& player, Server& server, SavedObject& objects);
+    // "store failed: " and the store's reason.
+    std::string StoreFailure() const;
+    // A line in the log of server number `server`, when there is one.
+    void NoteStoreFailure(int server, const std::string& text);
+    // Why the store did not keep a message: "mailbox full" or its failure.
+    std::string NotKept(WorldStore::Result result) const;
 
     WorldSettings settings_;
+    std::unique_ptr<WorldStore> store_;
     std::vector<Server*> servers_;
     std::vector<std::unique_ptr<Server>> ownedServers_;
     std::deque<PlayerEntry> players_;  // entries never move
     std::unordered_map<std::u16string, std::size_t> playerIndex_;  // into players_
     std::deque<PlayerMessage> queue_;
     std::uint64_t nextSequence_ = 1;
+    std::uint32_t nextRecordSerial_ = 1;
     ClientInboxes inboxes_;
     TrafficLog traffic_;
     WorldFaults faults_;

@@ -49,32 +49,81 @@ bool World::StoreMessage(PlayerMessage message) {
         Enqueue(std::move(message));
         return true;
     }
-    if (player->mailbox.Size() >= settings_.maxStoredMessages) {
-        traffic_.AddMessage(TrafficKind::Refused, message, 0, "mailbox full");
+    // A refused message takes no number: the next one gets it.
+    const std::uint64_t nextSequence = nextSequence_;
+    const bool hadId = !message.messageId.empty();
+    Stamp(message);
+    const WorldStore::Result kept = store_->PutMessage(message);
+    if (kept != WorldStore::Result::Ok) {
+        nextSequence_ = nextSequence;
+        if (!hadId) message.messageId.clear();
+        const std::string why = NotKept(kept);
+        traffic_.AddMessage(TrafficKind::Refused, message, 0, why);
+        // A full mailbox is the bound doing its work; a failing store is news for the server.
+        if (kept != WorldStore::Result::Full) {
+            NoteStoreFailure(message.fromServer, "player message " + std::to_string(message.Number()) + " to " +
+                                                     WideToUtf8(message.toName) + " (route 3) refused: " + why);
+        }
         return false;
     }
-    Stamp(message);
     traffic_.AddMessage(TrafficKind::Stored, message, 0);
-    player->mailbox.Put(std::move(message), settings_.maxStoredMessages);
     return true;
+}
+
+std::string World::NotKept(WorldStore::Result result) const {
+    return result == WorldStore::Result::Full ? std::string("mailbox full") : StoreFailure();
 }
 
 std::optional<PlayerMessage> World::NextStoredMessage(const std::u16string& name) {
     PlayerEntry* player = EditPlayer(name);
     if (player == nullptr) return std::nullopt;
-    std::optional<PlayerMessage> message = player->mailbox.Take();
-    if (message) traffic_.AddMessage(TrafficKind::Delivered, *message, player->server);
-    return message;
+    for (;;) {
+        PlayerMessage message;
+        switch (store_->TakeMessage(name, message)) {
+        case WorldStore::Result::Ok:
+            traffic_.AddMessage(TrafficKind::Delivered, message, player->server);
+            return message;
+        case WorldStore::Result::Missing:
+            return std::nullopt;
+        case WorldStore::Result::Damaged: {
+            // Passed over, and left in the store for whoever looks into it.
+            TrafficEntry entry;
+            entry.kind = TrafficKind::Dropped;
+            entry.route = kRouteStored;
+            entry.toName = name;
+            entry.toServer = player->server;
+            entry.note = store_->LastError() + "; left in the store";
+            NoteStoreFailure(player->server, "a message stored for " + WideToUtf8(name) + " is passed over: " +
+                                                 entry.note);
+            traffic_.Add(std::move(entry));
+            continue;
+        }
+        default:
+            NoteStoreFailure(player->server, "stored messages of " + WideToUtf8(name) + " not read: " +
+                                                 StoreFailure() + "; they wait for the next login");
+            return std::nullopt;
+        }
+    }
 }
 
 bool World::AcknowledgeStored(const std::u16string& name, const std::string& messageId) {
     PlayerEntry* player = EditPlayer(name);
-    return player != nullptr && player->mailbox.Acknowledge(messageId);
+    if (player == nullptr) return false;
+    switch (store_->RemoveMessage(name, messageId)) {
+    case WorldStore::Result::Ok:
+        return true;
+    case WorldStore::Result::Missing:
+        return false;
+    default:
+        NoteStoreFailure(player->server, "stored message " + messageId + " of " + WideToUtf8(name) +
+                                             " not removed: " + StoreFailure() + "; it comes again at the next login");
+        return false;
+    }
 }
 
 std::size_t World::StoredCount(const std::u16string& name) const {
-    const PlayerEntry* player = FindPlayer(name);
-    return player != nullptr ? player->mailbox.Size() : 0;
+    std::size_t count = 0;
+    return FindPlayer(name) != nullptr && store_->CountMessages(name, count) == WorldStore::Result::Ok ? count : 0;
 }
 
 void World::Deliver(PlayerMessage message) {
@@ -116,16 +165,16 @@ void World::Redirect(PlayerMessage message, const std::string& why) {
         Enqueue(std::move(message), how);
         return;
     }
-    KeepForLogin(*player, std::move(message), how);
+    KeepForLogin(message, how);
 }
 
-void World::KeepForLogin(PlayerEntry& player, PlayerMessage message, const std::string& why) {
-    if (player.mailbox.Size() >= settings_.maxStoredMessages) {
-        Drop(message, 0, why + "; mailbox full");
+void World::KeepForLogin(const PlayerMessage& message, const std::string& why) {
+    const WorldStore::Result kept = store_->PutMessage(message);
+    if (kept != WorldStore::Result::Ok) {
+        Drop(message, 0, why + "; " + NotKept(kept));
         return;
     }
     traffic_.AddMessage(TrafficKind::Stored, message, 0, why + "; kept for login");
-    player.mailbox.Put(std::move(message), settings_.maxStoredMessages);
 }
 
 void World::Drop(const PlayerMessage& message, int toServer, const std::string& why) {

@@ -41,6 +41,16 @@ std::string NameKey(const std::u16string& name) {
     return key;
 }
 
+std::u16string NameFromKey(const std::string& key) {
+    std::u16string name;
+    name.reserve(key.size() / 2);
+    for (std::size_t i = 0; i + 1 < key.size(); i += 2) {
+        name.push_back(static_cast<char16_t>(static_cast<unsigned char>(key[i]) |
+                                             static_cast<unsigned char>(key[i + 1]) << 8));
+    }
+    return name;
+}
+
 std::string ColumnBytes(sqlite3_stmt* statement, int column) {
     const int size = sqlite3_column_bytes(statement, column);
     const void* data = sqlite3_column_blob(statement, column);
@@ -234,6 +244,7 @@ bool SqliteStore::Prepare(std::string& error) {
     const Text texts[] = {
         {&insertPlayer_, "INSERT OR IGNORE INTO player(name, record_ident, record_serial) VALUES(?1, ?2, ?3)"},
         {&findPlayer_, "SELECT record_ident, record_serial FROM player WHERE name = ?1"},
+        {&listPlayers_, "SELECT name, record_ident, record_serial FROM player ORDER BY record_ident, record_serial"},
         {&saveData_, "UPDATE player SET saved = ?2 WHERE name = ?1"},
         {&loadData_, "SELECT saved IS NOT NULL, saved FROM player WHERE name = ?1"},
         {&countMessages_, "SELECT count(*) FROM message WHERE player = ?1"},
@@ -279,6 +290,20 @@ StoreStatus SqliteStore::FindPlayer(const std::u16string& name, ObjectId& record
     if (rc != SQLITE_ROW) return Fail();
     record = ObjectId(static_cast<std::uint32_t>(sqlite3_column_int64(use.Raw(), 0)),
                       static_cast<std::uint32_t>(sqlite3_column_int64(use.Raw(), 1)));
+    return StoreStatus::Ok;
+}
+
+StoreStatus SqliteStore::ListPlayers(std::vector<std::pair<std::u16string, ObjectId>>& players) {
+    std::vector<std::pair<std::u16string, ObjectId>> found;
+    Statement::Use use(*listPlayers_);
+    int rc;
+    while ((rc = use.Step()) == SQLITE_ROW) {
+        found.emplace_back(NameFromKey(ColumnBytes(use.Raw(), 0)),
+                           ObjectId(static_cast<std::uint32_t>(sqlite3_column_int64(use.Raw(), 1)),
+                                    static_cast<std::uint32_t>(sqlite3_column_int64(use.Raw(), 2))));
+    }
+    if (rc != SQLITE_DONE) return Fail();
+    players = std::move(found);
     return StoreStatus::Ok;
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ObjectId.h"
@@ -64,6 +65,9 @@ public:
     StoreStatus RegisterPlayer(const std::u16string& name, const ObjectId& record);
     // Ok with record set, UnknownPlayer or Failed.
     StoreStatus FindPlayer(const std::u16string& name, ObjectId& record);
+    // Every registered player, ordered by record (ident, then serial). Ok or
+    // Failed (players unchanged).
+    StoreStatus ListPlayers(std::vector<std::pair<std::u16string, ObjectId>>& players);
 
     // Replaces what was saved for the player. Ok, UnknownPlayer or Failed.
     StoreStatus SaveOfflineData(const std::u16string& name, std::string_view bytes);
@@ -94,6 +98,7 @@ private:
     std::vector<std::unique_ptr<Statement>> statements_;
     Statement* insertPlayer_ = nullptr;
     Statement* findPlayer_ = nullptr;
+    Statement* listPlayers_ = nullptr;
     Statement* saveData_ = nullptr;
     Statement* loadData_ = nullptr;
     Statement* countMessages_ = nullptr;

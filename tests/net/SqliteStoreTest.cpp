@@ -13,6 +13,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace refhost {
@@ -137,6 +138,31 @@ TEST_F(SqliteStoreTest, PlayersAreRegisteredOnceAndNamesComparedExactly) {
     EXPECT_EQ(ObjectId(1, 1), record);
     ASSERT_EQ(StoreStatus::Ok, store->FindPlayer(u"bob", record));
     EXPECT_EQ(ObjectId(2, 2), record);
+}
+
+TEST_F(SqliteStoreTest, ListsEveryPlayerByRecordWithTheNameAsRegistered) {
+    using Players = std::vector<std::pair<std::u16string, ObjectId>>;
+    {
+        std::unique_ptr<SqliteStore> store = OpenStore();
+        ASSERT_NE(nullptr, store);
+        Players players{{u"stale", ObjectId(9, 9)}};
+        ASSERT_EQ(StoreStatus::Ok, store->ListPlayers(players));
+        EXPECT_TRUE(players.empty());
+        // Registered out of record order, with names whose units sort
+        // differently as bytes than as numbers.
+        ASSERT_EQ(StoreStatus::Ok, store->RegisterPlayer(kLoneSurrogate, ObjectId(0, 3)));
+        ASSERT_EQ(StoreStatus::Ok, store->RegisterPlayer(u"\u9ec4\u84c9", ObjectId(0, 256)));
+        ASSERT_EQ(StoreStatus::Ok, store->RegisterPlayer(u"Bob", ObjectId(0, 1)));
+        ASSERT_EQ(StoreStatus::Ok, store->RegisterPlayer(u"", ObjectId(1, 0)));
+    }
+    std::unique_ptr<SqliteStore> store = OpenStore();
+    ASSERT_NE(nullptr, store);
+    Players players;
+    ASSERT_EQ(StoreStatus::Ok, store->ListPlayers(players));
+    EXPECT_EQ(players, (Players{{u"Bob", ObjectId(0, 1)},
+                                {kLoneSurrogate, ObjectId(0, 3)},
+                                {u"\u9ec4\u84c9", ObjectId(0, 256)},
+                                {u"", ObjectId(1, 0)}}));
 }
 
 TEST_F(SqliteStoreTest, UnknownPlayerHasNoRecordDataOrMailbox) {

@@ -187,7 +187,10 @@ TEST_F(LookhostTest, NotALibraryIsNamedWithTheLoadersReason) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, LookhostCommandTest,
     ::testing::Values(
-        CommandCase{"Help", "--help", 0, true, "usage: lookhost demo [--module PATH] [--examples DIR] [--json]"},
+        CommandCase{"Help", "--help", 0, true,
+                    "usage: lookhost demo [--module PATH] [--examples DIR] [--store FILE] [--json]"},
+        CommandCase{"HelpShowsRunWithItsOptions", "--help", 0, true,
+                    "lookhost run FILE [--module PATH] [--examples DIR] [--store FILE] [--json]"},
         CommandCase{"HelpExplainsJson", "-h", 0, true, "--json         print the same traffic as JSON"},
         CommandCase{"HelpSaysHowNonFiniteFloatsAreWritten", "--help", 0, true,
                     "A float that is NaN or\n                 infinite has the value null."},
@@ -211,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"UnknownOption", "demo --colour", 2, false, "lookhost: unknown option '--colour'"},
         CommandCase{"ModuleWithoutPath", "demo --module", 2, false, "lookhost: --module needs a path"},
         CommandCase{"ExamplesWithoutFolder", "demo --examples", 2, false, "lookhost: --examples needs a folder"},
+        CommandCase{"StoreWithoutFile", "demo --store", 2, false, "lookhost: --store needs a file"},
+        CommandCase{"StoreWithEmptyValue", "run x.xml --store=", 2, false, "lookhost: --store needs a file"},
         CommandCase{"ModuleWithEmptyValue", "demo --module=", 2, false, "lookhost: --module needs a path"},
         CommandCase{"ExamplesWithEmptyValue", "demo --examples=", 2, false, "lookhost: --examples needs a folder"},
         CommandCase{"ExplicitExamples", "demo --examples=" LOOK_EXAMPLES_DIR, 0, true,
@@ -232,7 +237,7 @@ TEST_P(UsageErrorTest, PrintsOneLineAndPointsToTheHelp) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, UsageErrorTest,
                          ::testing::Values("", "frobnicate", "demo --colour", "demo --module", "demo --module=",
-                                           "demo --examples=", "demo extra", "run", "run a.xml b.xml",
+                                           "demo --examples=", "demo --store", "demo extra", "run", "run a.xml b.xml",
                                            "run a.xml --json=yes"));
 
 }  // namespace

@@ -13,6 +13,7 @@ struct ValueOption {
 const ValueOption kValueOptions[] = {
     {"--module", "--module needs a path", &WorldOptions::modulePath},
     {"--examples", "--examples needs a folder", &WorldOptions::examplesDir},
+    {"--store", "--store needs a file", &WorldOptions::storePath},
 };
 
 }  // namespace

@@ -9,15 +9,16 @@
 struct WorldOptions {
     std::string modulePath;   // the module library to load
     std::string examplesDir;  // holds classes/, players/ and scenarios/
+    std::string storePath;    // the SQLite file that keeps the players; empty: in memory
     bool json = false;        // JSON lines instead of readable text
 };
 
 // Reads the words after the command name: "--module PATH" or
-// "--module=PATH", "--examples DIR" or "--examples=DIR", and "--json", in
-// any order, into `options` (values given replace what it holds); every
-// other word not starting with "-", and every word after "--", into
-// `operands`. False with `error` set to one line when an option is unknown
-// or its value is missing or empty.
+// "--module=PATH", "--examples DIR" or "--examples=DIR", "--store FILE" or
+// "--store=FILE", and "--json", in any order, into `options` (values given
+// replace what it holds); every other word not starting with "-", and every
+// word after "--", into `operands`. False with `error` set to one line when
+// an option is unknown or its value is missing or empty.
 bool ParseWorldArguments(const std::vector<std::string>& args, WorldOptions& options,
                          std::vector<std::string>& operands, std::string& error);
 

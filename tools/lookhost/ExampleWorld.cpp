@@ -8,6 +8,8 @@
 
 #include "KernelWrapper.h"
 #include "host/Server.h"
+#include "host/World.h"
+#include "host/store/SqliteWorldStore.h"
 #include "TextConversion.h"
 
 using namespace refhost;
@@ -93,6 +95,14 @@ std::string TypeProblems(const std::string& path, const char* className) {
 
 }  // namespace
 
+std::unique_ptr<World> MakeWorld(const std::string& storePath, std::string& error) {
+    const WorldSettings settings;
+    if (storePath.empty()) return std::make_unique<World>(settings);
+    std::unique_ptr<SqliteWorldStore> store = SqliteWorldStore::Open(storePath, settings.maxStoredMessages, error);
+    if (store == nullptr) return nullptr;
+    return std::make_unique<World>(settings, std::move(store));
+}
+
 bool DeclareExampleClasses(Server& server, const std::string& folder, std::string& error) {
     struct stat info {};
     if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -140,9 +150,27 @@ ObjectId NewPlayer(Server& server, const std::u16string& name, std::string& erro
     return player;
 }
 
+// A player the world's store knows comes back with her saved objects.
+bool LoginKnownPlayer(Server& server, const std::u16string& name, std::string& error) {
+    if (LoginPlayer(server, name, error)) return true;
+    error = "cannot log the known player " + WideTextToUtf8(name) + " in: " + error;
+    return false;
+}
+
 }  // namespace
 
+bool LoginPlayer(Server& server, const std::u16string& name, std::string& error) {
+    const std::size_t noted = server.LinesUtf8(LogKind::Host).size();
+    if (!server.GetWorld().Login(name, server).IsNull()) return true;
+    const std::vector<std::string> lines = server.LinesUtf8(LogKind::Host);
+    error.clear();
+    for (std::size_t i = noted; i < lines.size(); ++i) error += (error.empty() ? "" : ": ") + lines[i];
+    if (error.empty()) error = "the world refused the login";
+    return false;
+}
+
 bool LoadExamplePlayer(Server& server, const std::u16string& name, const std::string& file, std::string& error) {
+    if (server.GetWorld().HasPlayer(name)) return LoginKnownPlayer(server, name, error);
     const ObjectId player = NewPlayer(server, name, error);
     if (player.IsNull()) return false;
     if (!LoadObjectFromXml(server.Kernel(), player, file.c_str())) {
@@ -154,6 +182,7 @@ bool LoadExamplePlayer(Server& server, const std::u16string& name, const std::st
 }
 
 bool MakeExamplePlayer(Server& server, const std::u16string& name, const TiXmlElement* data, std::string& error) {
+    if (server.GetWorld().HasPlayer(name)) return LoginKnownPlayer(server, name, error);
     const ObjectId player = NewPlayer(server, name, error);
     if (player.IsNull()) return false;
     LoadObjectFromXmlElement(server.Kernel(), player, data);

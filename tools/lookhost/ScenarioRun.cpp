@@ -1,5 +1,6 @@
 #include "ScenarioRun.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -98,24 +99,34 @@ public:
         if (!BuildWorld()) return 1;
         printer_ = options_.json ? MakeJsonPrinter(out_) : MakeTextPrinter(out_);
         if (!options_.json) PrintHeading();
-        world_.SetTrafficObserver([this](const TrafficEntry& entry) { Observe(entry); });
+        world_->SetTrafficObserver([this](const TrafficEntry& entry) { Observe(entry); });
+        PlayKeptMessages();
         for (std::size_t i = 0; i < scenario_.steps.size(); ++i) PlayStep(static_cast<int>(i) + 1, scenario_.steps[i]);
-        world_.SetTrafficObserver(nullptr);
+        world_->SetTrafficObserver(nullptr);
         return Finish();
     }
 
 private:
     bool BuildWorld() {
-        for (int i = 0; i < scenario_.servers; ++i) servers_.push_back(&world_.AddServer());
+        std::string error;
+        world_ = MakeWorld(options_.storePath, error);
+        if (world_ == nullptr) {
+            err_ << "lookhost: " << error << "\n";
+            return false;
+        }
+        knownAtStart_ = world_->PlayerNames().size();
+        for (int i = 0; i < scenario_.servers; ++i) servers_.push_back(&world_->AddServer());
         for (Server* server : servers_) {
             if (!LoadModule(*server, options_.modulePath, err_)) return false;
         }
-        std::string error;
         bool built = true;
         for (Server* server : servers_) {
             built = built && DeclareExampleClasses(*server, options_.examplesDir, error);
         }
         for (const PlayerSetup& player : scenario_.players) {
+            // A player the store knows, declared logged out, stays so: what
+            // was stored for her waits for her login in a step.
+            if (!player.online && world_->HasPlayer(player.name)) continue;
             Server& server = *servers_[static_cast<std::size_t>(player.server) - 1];
             built = built && (player.file.empty() ? MakeExamplePlayer(server, player.name, player.data.get(), error)
                                                   : LoadExamplePlayer(server, player.name, player.file, error));
@@ -125,7 +136,7 @@ private:
             return false;
         }
         for (const PlayerSetup& player : scenario_.players) {
-            if (!player.online) world_.Logout(player.name);
+            if (!player.online) world_->Logout(player.name);
         }
         return true;
     }
@@ -146,6 +157,26 @@ private:
         for (const PlayerSetup& player : scenario_.players) {
             if (!player.online) out_ << "  " << Utf8(player.name) << ": logged out\n";
         }
+        if (!options_.storePath.empty()) {
+            out_ << "  players kept in " << options_.storePath << " (" << knownAtStart_ << " known from earlier runs)\n";
+        }
+    }
+
+    // Messages an earlier run stored for players online from the start were
+    // raised at their logins while the world was built (silently, as the
+    // logins are). They and what they set off are shown as step 0, so that
+    // the first step does not receive them unannounced.
+    void PlayKeptMessages() {
+        const auto raised = [](const TrafficEntry& entry) {
+            return entry.kind != TrafficKind::Login && entry.kind != TrafficKind::Logout;
+        };
+        const std::vector<TrafficEntry>& built = world_->Traffic();
+        if (world_->PendingCount() == 0 && std::none_of(built.begin(), built.end(), raised)) return;
+        printer_->Step(0, "what earlier runs stored for the players online from the start");
+        for (const TrafficEntry& entry : built) {
+            if (raised(entry)) printer_->Traffic(entry);
+        }
+        world_->RunUntilIdle();
     }
 
     void Observe(const TrafficEntry& entry) {
@@ -166,11 +197,11 @@ private:
         for (const Action& action : step.actions) {
             const std::string failure = Perform(action);
             if (!failure.empty()) Record({action.line, Describe(action), false, failure});
-            if (world_.PendingCount() > 0) {
-                world_.RunUntilIdle();
-                if (world_.PendingCount() > 0) {
+            if (world_->PendingCount() > 0) {
+                world_->RunUntilIdle();
+                if (world_->PendingCount() > 0) {
                     Record({action.line, Describe(action), false,
-                            "the world did not come to rest: " + std::to_string(world_.PendingCount()) +
+                            "the world did not come to rest: " + std::to_string(world_->PendingCount()) +
                                 " messages still queued"});
                 }
             }
@@ -188,22 +219,24 @@ private:
             case ActionKind::LookBuff: return Ask(a, look::kClientLookBuff);
             case ActionKind::LookVip: return Ask(a, look::kClientLookVip);
             case ActionKind::Login:
-                if (world_.IsOnline(a.player)) return Utf8(a.player) + " is online already" + Where(a.player);
-                world_.Login(a.player, ServerNumbered(a.server));
+                if (world_->IsOnline(a.player)) return Utf8(a.player) + " is online already" + Where(a.player);
+                if (std::string why; !LoginPlayer(ServerNumbered(a.server), a.player, why)) {
+                    return Utf8(a.player) + " cannot log in: " + why;
+                }
                 return std::string();
             case ActionKind::Logout:
-                return world_.Logout(a.player) ? std::string() : Utf8(a.player) + " is not online";
+                return world_->Logout(a.player) ? std::string() : Utf8(a.player) + " is not online";
             case ActionKind::Move:
-                if (world_.ServerOf(a.player) == a.server) return Utf8(a.player) + " is there already";
-                return world_.MovePlayer(a.player, ServerNumbered(a.server)).IsNull()
+                if (world_->ServerOf(a.player) == a.server) return Utf8(a.player) + " is there already";
+                return world_->MovePlayer(a.player, ServerNumbered(a.server)).IsNull()
                            ? Utf8(a.player) + " is not online"
                            : std::string();
             case ActionKind::RefuseRoute:
             case ActionKind::AllowRoute:
-                world_.RefuseRoute(a.route, a.kind == ActionKind::RefuseRoute);
+                world_->RefuseRoute(a.route, a.kind == ActionKind::RefuseRoute);
                 break;
             case ActionKind::RefuseItem: {
-                Server* server = world_.GetServer(world_.ServerOf(a.player));
+                Server* server = world_->GetServer(world_->ServerOf(a.player));
                 if (server == nullptr) return Utf8(a.player) + " is not online";
                 const ObjectId item = FindItem(*server, server->PlayerObject(a.player), a.itemId);
                 if (item.IsNull()) return Utf8(a.player) + " has no item " + NarrowToUtf8(a.itemId);
@@ -214,7 +247,7 @@ private:
             case ActionKind::AllowItems: ServerNumbered(a.server).StandInItemBase()->ClearRefusals(); break;
             case ActionKind::RefuseSysInfo: ServerNumbered(a.server).StandInSysInfo()->Refuse(true); break;
             case ActionKind::AllowSysInfo: ServerNumbered(a.server).StandInSysInfo()->Refuse(false); break;
-            case ActionKind::LogoutAfterDelivery: world_.LogoutAfterDelivery(a.messageId, a.player); break;
+            case ActionKind::LogoutAfterDelivery: world_->LogoutAfterDelivery(a.messageId, a.player); break;
         }
         printer_->Fault(Describe(a));
         return std::string();
@@ -222,7 +255,7 @@ private:
 
     // The player's client sends the look's message to the player's server.
     std::string Ask(const Action& a, int messageId) {
-        Server* server = world_.GetServer(world_.ServerOf(a.player));
+        Server* server = world_->GetServer(world_->ServerOf(a.player));
         if (server == nullptr) return Utf8(a.player) + " is not online";
         CVarList message;
         message.AddInt(messageId);
@@ -234,7 +267,7 @@ private:
     }
 
     std::string Where(const std::u16string& player) const {
-        const int server = world_.ServerOf(player);
+        const int server = world_->ServerOf(player);
         return server > 0 ? " on server " + std::to_string(server) : std::string();
     }
 
@@ -258,8 +291,8 @@ private:
         summary.firstFailure = firstFailure_;
         summary.showChecks = presentation_.showChecks;
         for (const PlayerSetup& player : scenario_.players) {
-            ClientCount count{player.name, world_.ClientInbox(player.name).size(),
-                              world_.SysInfoInbox(player.name).size()};
+            ClientCount count{player.name, world_->ClientInbox(player.name).size(),
+                              world_->SysInfoInbox(player.name).size()};
             if (count.messages + count.sysInfo > 0) summary.clients.push_back(count);
         }
         printer_->Summary(summary);
@@ -284,8 +317,10 @@ private:
     std::size_t checks_ = 0;
     std::size_t failed_ = 0;
     std::optional<CheckResult> firstFailure_;
-    // Last, so that it goes first: its observer uses the members above.
-    World world_;
+    std::size_t knownAtStart_ = 0;  // players the store knew when the world was made
+    // Last, so that it goes first: its observer uses the members above. On
+    // a store file, it logs everyone out and saves them as it goes.
+    std::unique_ptr<World> world_;
     std::vector<Server*> servers_;
 };
 

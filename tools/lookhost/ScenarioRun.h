@@ -21,6 +21,9 @@ struct RunPresentation {
 // Prints the traffic to out (text, or JSON lines with options.json) and
 // failures to err. 0 when the run went through and, with showChecks, every
 // expectation was met; 1 otherwise, or when the world could not be built
-// (the module, the examples folder).
+// (the store file, the module, the examples folder). With options.storePath
+// the world's players are kept in that file: the players it knows are
+// logged in from it rather than read from their data, and are saved there
+// when the run ends.
 int RunScenario(const Scenario& scenario, const WorldOptions& options, const RunPresentation& presentation,
                 std::ostream& out, std::ostream& err);

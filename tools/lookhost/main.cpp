@@ -18,8 +18,8 @@ struct Command {
 
 // One line per command.
 const Command kCommands[] = {
-    {"demo", "demo [--module PATH] [--examples DIR] [--json]", DemoCommand},
-    {"run", "run FILE [--module PATH] [--examples DIR] [--json]", RunCommand},
+    {"demo", "demo [--module PATH] [--examples DIR] [--store FILE] [--json]", DemoCommand},
+    {"run", "run FILE [--module PATH] [--examples DIR] [--store FILE] [--json]", RunCommand},
 };
 
 void PrintHelp(std::ostream& out) {
@@ -32,12 +32,13 @@ void PrintHelp(std::ostream& out) {
     out << prefix << "lookhost --help | --version\n"
         << "\n"
            "lookhost runs the look module the way a game server does. It builds a\n"
-           "world of servers in memory, loads the module library into each server\n"
-           "(dlopen, a private copy per server), starts it with stand-ins for the\n"
-           "item, container and system-information modules, reads the world from\n"
-           "the XML files of the examples folder (class definitions in classes/,\n"
-           "player data in players/) and plays the steps of a scenario, pumping\n"
-           "the world after each action.\n"
+           "world of servers in memory (its players kept in a file with --store),\n"
+           "loads the module library into each server (dlopen, a private copy per\n"
+           "server), starts it with stand-ins for the item, container and\n"
+           "system-information modules, reads the world from the XML files of the\n"
+           "examples folder (class definitions in classes/, player data in\n"
+           "players/) and plays the steps of a scenario, pumping the world after\n"
+           "each action.\n"
            "\n"
            "  demo      plays scenarios/demo.xml of the examples folder:\n"
            "              1. Alice (server 1) looks at Bob's equipment (Bob is on\n"
@@ -74,6 +75,16 @@ void PrintHelp(std::ostream& out) {
            "                 "
         << defaults.examplesDir
         << "\n"
+           "  --store FILE   keep the players in this SQLite file (made when missing):\n"
+           "                 their records, the objects of those logged out and the\n"
+           "                 messages stored for them. Players still online when\n"
+           "                 the run ends are logged out and saved. The next run\n"
+           "                 knows them: a player the scenario has online logs in\n"
+           "                 with her saved objects instead of being read from her\n"
+           "                 file, one it has logged out stays so and gets what was\n"
+           "                 stored for her at her login; players of the file that\n"
+           "                 the scenario does not name are logged out players of\n"
+           "                 the world\n"
            "  --json         print the same traffic as JSON, one object per line:\n"
            "                 {\"event\": \"step\" | \"request\" | \"sent\" | \"stored\" |\n"
            "                 \"delivered\" | \"refused\" | \"dropped\" | \"client\" |\n"
@@ -91,8 +102,9 @@ void PrintHelp(std::ostream& out) {
            "\n"
            "exit status: 0 when the scenario was played (and, for run, every\n"
            "expectation was met); 1 when an expectation was not met, the module\n"
-           "could not be loaded or started, or a file of the examples folder could\n"
-           "not be read; 2 for a usage error or a malformed scenario file.\n";
+           "could not be loaded or started, a file of the examples folder could\n"
+           "not be read or the store file cannot be used; 2 for a usage error or a\n"
+           "malformed scenario file.\n";
 }
 
 bool IsHelp(const std::string& word) { return word == "--help" || word == "-h"; }
