@@ -149,9 +149,15 @@ protected:
             "every inbox handled");
     }
 
-    RedisResult Command(const std::vector<std::string>& args) { return raw->Command(args); }
+    // A command of the test's own; once more on a new connection when the
+    // old one died with a restarted redis-server.
+    RedisResult Command(const std::vector<std::string>& args) {
+        RedisResult result = raw->Command(args);
+        if (!result && !raw->IsConnected() && raw->Connect()) result = raw->Command(args);
+        return result;
+    }
     long long Integer(const std::vector<std::string>& args) {
-        const RedisResult result = raw->Command(args);
+        const RedisResult result = Command(args);
         EXPECT_TRUE(result && result.reply.type == RedisReply::Type::Integer) << args[0] << ": " << result.error
                                                                               << result.reply.text;
         return result.reply.integer;
@@ -160,7 +166,7 @@ protected:
     // Everything in the player's client stream, copies included, oldest first.
     std::vector<std::string> ClientStream(const std::u16string& name) {
         std::vector<std::string> shown;
-        const RedisResult range = raw->Command({"XRANGE", keys.Client(name), "-", "+"});
+        const RedisResult range = Command({"XRANGE", keys.Client(name), "-", "+"});
         EXPECT_TRUE(range) << range.error;
         for (const RedisReply& entry : range.reply.elements) {
             refhost::Envelope envelope;
