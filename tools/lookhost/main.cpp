@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Demo.h"
+#include "LookCommand.h"
+#include "ServeCommand.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ namespace {
 
 const char kUsage[] =
     "usage: lookhost demo [--module PATH] [--examples DIR] [--json]\n"
+    "       lookhost serve|world|look ... (servers as processes over Redis; COMMAND --help)\n"
     "       lookhost --help\n"
     "\n"
     "lookhost runs the look module the way a game server does. It builds a\n"
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    if (command == "serve") return RunServeCommand(argc, argv, std::cout, std::cerr);
+    if (command == "look") return RunLookCommand(argc, argv, std::cout, std::cerr);
     if (command != "demo") return UsageError("unknown command '" + command + "'");
 
     DemoOptions options;
