@@ -7,6 +7,7 @@
 #include "Demo.h"
 #include "LookCommand.h"
 #include "ServeCommand.h"
+#include "WorldCommand.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     }
     if (command == "serve") return RunServeCommand(argc, argv, std::cout, std::cerr);
     if (command == "look") return RunLookCommand(argc, argv, std::cout, std::cerr);
+    if (command == "world") return RunWorldCommand(argc, argv, std::cout, std::cerr);
     if (command != "demo") return UsageError("unknown command '" + command + "'");
 
     DemoOptions options;
