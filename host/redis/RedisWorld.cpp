@@ -167,7 +167,10 @@ struct RedisWorld::StreamEntry {
 class RedisWorld::CauseScope {
 public:
     CauseScope(RedisWorld& world, const std::string& id) : world_(world) { world_.causes_.push_back(Cause{id, 0}); }
-    ~CauseScope() { world_.causes_.pop_back(); }
+    ~CauseScope() {
+        world_.causes_.pop_back();
+        world_.answeredServer_ = 0;
+    }
     CauseScope(const CauseScope&) = delete;
     CauseScope& operator=(const CauseScope&) = delete;
 
@@ -476,12 +479,16 @@ bool RedisWorld::Checkpoint(const std::u16string& name, std::string& error) {
 // ---------------------------------------------------------------- WorldLink: presence and records
 
 int RedisWorld::ServerOf(const std::u16string& name) const {
+    answeredServer_ = 0;
     if (name.empty()) return 0;
     const RedisResult at = Command({"HGET", keys_.Presence(name), "server"});
     if (!at || IsError(at)) return -1;
     if (at.reply.type == RedisReply::Type::Nil) return 0;
     unsigned long long server = 0;
-    return ParseNumber(at.reply.text, INT_MAX, server) && server > 0 ? static_cast<int>(server) : -1;
+    if (!ParseNumber(at.reply.text, INT_MAX, server) || server == 0) return -1;
+    answeredName_ = name;
+    answeredServer_ = static_cast<int>(server);
+    return answeredServer_;
 }
 
 ObjectId RedisWorld::PlayerRecord(const std::u16string& name) const {
@@ -560,7 +567,9 @@ bool RedisWorld::SendPlayerMessage(PlayerMessage message) {
     if (message.route == kRouteLocal) {
         if (message.toServer != Number()) return false;
     } else {
-        server = ServerOf(message.toName);
+        const bool answered = answeredServer_ > 0 && answeredName_ == message.toName;
+        server = answered ? answeredServer_ : ServerOf(message.toName);
+        answeredServer_ = 0;
         if (server <= 0) {
             if (server < 0) LogMessage(TrafficKind::Refused, message, 0, "Redis cannot be reached");
             return false;

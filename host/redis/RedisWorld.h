@@ -219,6 +219,12 @@ private:
     // per player, and the entry of each message id not yet acknowledged.
     std::map<std::u16string, std::string> lastTaken_;
     std::map<std::u16string, std::map<std::string, std::string>> taken_;
+    // The kernel asks where a player is (ServerOf) right before it sends to
+    // that player by name: the send takes the answer just given, once,
+    // instead of asking Redis again. A player who moved in between is
+    // redirected by the server the message reaches.
+    mutable std::u16string answeredName_;
+    mutable int answeredServer_ = 0;
     std::function<void(const TrafficEntry&)> observer_;
     std::function<void(int)> afterHandlers_;
     std::unique_ptr<Server> server_;  // last: goes first, while the link is whole
