@@ -502,8 +502,17 @@ ObjectId RedisWorld::PlayerRecord(const std::u16string& name) const {
     return ObjectId(0, static_cast<std::uint32_t>(number));
 }
 
-bool RedisWorld::RegisterPlayer(const std::u16string& name, int server, const ObjectId& /*object*/) {
-    if (name.empty() || server != Number()) return false;
+bool RedisWorld::RegisterPlayer(const std::u16string& name, int server, const ObjectId& object) {
+    const GameObject* made = server_->FindObject(object);
+    if (name.empty() || server != Number() || made == nullptr) return false;
+    // Saved as made, so that a crash before the first save cannot leave a
+    // player who has a record but nothing to log in with.
+    SavedObject saved;
+    saved.object = *made;
+    CVarList archive;
+    ArchivePlayer(saved, archive);
+    const std::string bytes = EncodeList(archive);
+    if (bytes.empty()) return false;
     const RedisResult number = Command({"INCR", keys_.RecordCounter()});
     if (!number || number.reply.type != RedisReply::Type::Integer || number.reply.integer < 1 ||
         number.reply.integer > 0xFFFFFFFFll) {
@@ -511,10 +520,10 @@ bool RedisWorld::RegisterPlayer(const std::u16string& name, int server, const Ob
     }
     const RedisResult noted = Command({"SADD", keys_.Players(Number()), Utf16Bytes(name)});
     if (!noted || IsError(noted)) return false;
-    const RedisResult made =
-        Run(registerOnline_, {keys_.Record(name), keys_.Presence(name)},
-            {std::to_string(number.reply.integer), std::to_string(Number()), boot_, std::to_string(NowMs())});
-    if (!made || made.reply.type != RedisReply::Type::Integer || made.reply.integer != 1) return false;
+    const RedisResult registered =
+        Run(registerOnline_, {keys_.Record(name), keys_.Presence(name), keys_.Data(name)},
+            {std::to_string(number.reply.integer), std::to_string(Number()), boot_, std::to_string(NowMs()), bytes});
+    if (!registered || registered.reply.type != RedisReply::Type::Integer || registered.reply.integer != 1) return false;
     online_.insert(name);
     return true;
 }

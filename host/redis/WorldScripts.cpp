@@ -18,6 +18,7 @@ const char* const kRegisterOnline =
     "if redis.call('EXISTS', KEYS[1]) == 1 then return 0 end\n"
     "redis.call('SET', KEYS[1], ARGV[1])\n"
     "redis.call('HSET', KEYS[2], 'server', ARGV[2], 'boot', ARGV[3], 'since', ARGV[4])\n"
+    "redis.call('SET', KEYS[3], ARGV[5])\n"
     "return 1\n";
 
 const char* const kRegisterOffline =

@@ -6,8 +6,10 @@
 namespace refhost {
 namespace worldscripts {
 
-// KEYS record, presence; ARGV record number, server, boot id, now.
-// A new player, online on that server: 1, or 0 when the name is taken.
+// KEYS record, presence, data; ARGV record number, server, boot id, now,
+// archive bytes.
+// A new player, online on that server, its objects saved as they are made:
+// 1, or 0 when the name is taken.
 extern const char* const kRegisterOnline;
 
 // KEYS record, data; ARGV record number, archive bytes.

@@ -116,6 +116,17 @@ TEST_F(RedisWorldPresenceTest, ARestartedServerLogsOutThePlayersItsCrashedRunLef
     EXPECT_FALSE(AddServer(3).Login(u"Bob", error).IsNull()) << error;
 }
 
+TEST_F(RedisWorldPresenceTest, APlayerMadeOnAServerThatCrashedBeforeAnySaveCanLogInAgain) {
+    const ObjectId made = AddServer(2).GetServer().CreatePlayer(u"Bob");  // never saved since
+    ASSERT_FALSE(made.IsNull());
+    Crash(2);
+    AddServer(2);  // logs out what the crashed run left online
+    std::string error;
+    const ObjectId back = AddServer(3).Login(u"Bob", error);
+    ASSERT_FALSE(back.IsNull()) << error;
+    EXPECT_EQ(u"Bob", std::u16string(servers[3]->GetServer().QueryAttrWideStr(back, "Name")));
+}
+
 TEST_F(RedisWorldPresenceTest, AServerNumberRunsInOneProcessOnly) {
     AddServer(2);
     RedisWorld second(Options(2));
