@@ -894,6 +894,7 @@ std::size_t RedisWorld::Poll(milliseconds block) {
 }
 
 RedisWorld::Outcome RedisWorld::Handle(const StreamEntry& entry) {
+    answeredServer_ = 0;  // an answer given for an earlier entry is not for this one's sends
     if (entry.deleted) {
         Acknowledge(entry.id);
         return Outcome::Done;
