@@ -179,6 +179,40 @@ TEST_F(RedisWorldDeliveryTest, MalformedInboxEntriesAreReportedSkippedAndAcknowl
     EXPECT_EQ(0, pending.reply.elements.at(0).integer);  // acknowledged: they do not come back
 }
 
+TEST_F(RedisWorldDeliveryTest, MalformedMailboxAndClientStreamEntriesAreSkippedAndTheRestDelivered) {
+    AddOfflinePlayer(*servers[2], u"Carol");
+    RedisPlayerClient alice = Client(u"Alice");
+    std::string request, error;
+    ASSERT_TRUE(alice.Send(Request(20010, u"Carol"), request, error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return Integer({"XLEN", keys.Mail(u"Carol")}) == 1; }, "the first look stored"));
+    ASSERT_TRUE(Command({"XADD", keys.Mail(u"Carol"), "*", "e", "\x01\xc1"}));
+    ASSERT_TRUE(Command({"XADD", keys.Client(u"Alice"), "*", "e", "not an envelope"}));
+    ASSERT_TRUE(alice.Send(Request(20010, u"Carol"), request, error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return Integer({"XLEN", keys.Mail(u"Carol")}) == 3; }, "the second look stored"));
+
+    ASSERT_FALSE(servers[2]->Login(u"Carol", error).IsNull()) << error;
+    EXPECT_THAT(servers[2]->GetServer().LinesUtf8(refhost::LogKind::Host),
+                Contains(HasSubstr("stored message")));
+    const auto answer = [&] {
+        std::vector<ClientDelivery> all;
+        PumpUntil(
+            [&] {
+                std::vector<ClientDelivery> read;
+                alice.Read(std::chrono::milliseconds(0), read, error);
+                all.insert(all.end(), read.begin(), read.end());
+                return all.size() >= 2;
+            },
+            "both answers");
+        return all;
+    }();
+    ASSERT_EQ(2u, answer.size());
+    for (const ClientDelivery& delivery : answer) {
+        EXPECT_THAT(Show(delivery.envelope), ::testing::StartsWith("[20500, w\"Carol\""));
+    }
+    EXPECT_THAT(error, HasSubstr("skipped"));  // the client said so about the bad entry
+    EXPECT_EQ(0, Integer({"XLEN", keys.Mail(u"Carol")}));
+}
+
 TEST_F(RedisWorldDeliveryTest, AClientRequestFollowsItsPlayerOrIsReportedWhenThePlayerLeft) {
     RedisPlayerClient bob = Client(u"Bob");
     std::string request, error;

@@ -135,6 +135,18 @@ TEST_F(RedisWorldPresenceTest, AServerNumberRunsInOneProcessOnly) {
     EXPECT_THAT(error, HasSubstr("server 2 is run by another process"));
 }
 
+TEST_F(RedisWorldPresenceTest, AServerWhoseLeaseWasTakenStopsReadingItsInbox) {
+    RedisWorld& two = AddServer(2);
+    // Another process took the number while this one was stalled.
+    ASSERT_TRUE(Command({"SET", keys.Lease(2), "another-process"}));
+    ASSERT_TRUE(PumpUntil([&] { return !two.HoldsLease(); }, "the lease found lost at a renewal", {2}));
+    ASSERT_TRUE(Command({"XADD", keys.Inbox(2), "*", "e", "x"}));
+    EXPECT_EQ(0u, two.Poll(std::chrono::milliseconds(0)));
+    EXPECT_EQ(1, Integer({"XLEN", keys.Inbox(2)}));  // left for the process that has the number
+    EXPECT_THAT(two.GetServer().LinesUtf8(refhost::LogKind::Host),
+                ::testing::Contains(HasSubstr("lost its lease to another process")));
+}
+
 TEST_F(RedisWorldPresenceTest, ShutdownSavesAndLogsOutEveryPlayerAndFreesTheServerNumber) {
     RedisWorld& two = AddServer(2);
     const ObjectId bob = AddPlayer(two, u"Bob");
