@@ -89,6 +89,11 @@ bool Server::DismissPlayer(const std::u16string& name, SavedObject* saved) {
     return true;
 }
 
+bool Server::SnapshotPlayer(const std::u16string& name, SavedObject& saved) const {
+    const ObjectId id = players_.ObjectOf(name);
+    return !id.IsNull() && objects_.Save(id, saved);
+}
+
 bool Server::AddProperty(const ObjectId& id, const std::string& name, int type,
                          const PropertyFlags& flags) {
     GameObject* object = objects_.Find(id);

@@ -92,6 +92,9 @@ public:
     // Logout: the player's objects are saved into `saved` (when not null)
     // and removed; false when the player is not on this server.
     bool DismissPlayer(const std::u16string& name, SavedObject* saved);
+    // A copy of the player's objects, which stay on this server (a save while
+    // online); false when the player is not on this server.
+    bool SnapshotPlayer(const std::u16string& name, SavedObject& saved) const;
     // After a login: the player's stored messages from the world, oldest
     // first, each raised as the event of the player's class and then
     // acknowledged. Stops when a handler takes the player off this server.

@@ -470,6 +470,7 @@ WireResult DecodeEnvelope(std::string_view bytes, Envelope& out) {
         break;
     case static_cast<std::uint64_t>(EnvelopeKind::ClientMessage):
     case static_cast<std::uint64_t>(EnvelopeKind::SystemInfo):
+    case static_cast<std::uint64_t>(EnvelopeKind::ClientRequest):
         if (route != 0) return Refused("route: only player messages have one");
         break;
     default:

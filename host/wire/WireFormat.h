@@ -1,6 +1,6 @@
 // The byte form of what servers hand each other through a shared store: an
 // envelope (a player message, a client message or system information for a
-// named player) and, on its own, one variant list (an offline player's saved
+// named player, or a client's request to its player's server) and, on its own, one variant list (an offline player's saved
 // object state). Stateless functions; safe to call from any thread.
 //
 // Layout. Byte 0 is the format version (kWireVersion); the rest is exactly one
@@ -15,9 +15,11 @@
 //               6 object id   array [ident, serial], unsigned 32-bit each
 //               7 user data   bin: the bytes, NULs included
 //               8 int64       integer in the 64-bit signed range
-//   envelope  array of 10 fields: kind, message id (str), route, sending
-//             server, sender name (bin, UTF-16LE), target name (bin,
-//             UTF-16LE), target server, info kind, text id (str), list.
+//   envelope  array of 10 fields: kind (EnvelopeKind, 1 to 4), message id
+//             (str), route, sending server, sender name (bin, UTF-16LE),
+//             target name (bin, UTF-16LE), target server, info kind, text
+//             id (str), list. Kind 4 came later: bytes of kinds 1 to 3
+//             read as they always did.
 //
 // Marks. An entry's mark is not carried: a decoded list reads as a copy made
 // with AppendList, which drops marks too, so a message that crosses servers
@@ -56,6 +58,7 @@ enum class EnvelopeKind : std::uint8_t {
     PlayerMessage = 1,  // a player message on route 1, 2 or 3
     ClientMessage = 2,  // a list for the named player's client
     SystemInfo = 3,     // a system-information text for the named player
+    ClientRequest = 4,  // a custom message from the named player's client, for the player's server
 };
 
 struct Envelope {

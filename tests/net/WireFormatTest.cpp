@@ -133,6 +133,10 @@ Envelope SampleEnvelope(EnvelopeKind kind) {
         e.textId = "7920";
         e.list.AddWideStr(u"Nobody");
         break;
+    case EnvelopeKind::ClientRequest:
+        e.list.AddInt(20010);
+        e.list.AddWideStr(u"Bob");
+        break;
     }
     return e;
 }
@@ -207,8 +211,8 @@ TEST(WireFormatTest, DecodedListReplacesTheOutputOnlyOnSuccess) {
 }
 
 TEST(WireFormatTest, EnvelopeOfEachKindRoundTrips) {
-    for (EnvelopeKind kind :
-         {EnvelopeKind::PlayerMessage, EnvelopeKind::ClientMessage, EnvelopeKind::SystemInfo}) {
+    for (EnvelopeKind kind : {EnvelopeKind::PlayerMessage, EnvelopeKind::ClientMessage, EnvelopeKind::SystemInfo,
+                              EnvelopeKind::ClientRequest}) {
         SCOPED_TRACE(static_cast<int>(kind));
         Envelope sent = SampleEnvelope(kind);
         sent.list.AppendList(EveryKind());
@@ -353,7 +357,7 @@ TEST(WireFormatTest, MalformedEnvelopesAreRefusedWithAReason) {
         {"nine fields", With([](RawEnvelope& r) { r.fieldCount = 9; }).Bytes(), "9 elements"},
         {"eleven fields", With([](RawEnvelope& r) { r.fieldCount = 11; }).Bytes(), "11 elements"},
         {"kind 0", With([](RawEnvelope& r) { r.kind = [](Pack& p) { p.pack_uint8(0); }; }).Bytes(), "kind"},
-        {"kind 4", With([](RawEnvelope& r) { r.kind = [](Pack& p) { p.pack_uint8(4); }; }).Bytes(), "kind"},
+        {"kind 5, the first past the last", With([](RawEnvelope& r) { r.kind = [](Pack& p) { p.pack_uint8(5); }; }).Bytes(), "kind"},
         {"kind 257", With([](RawEnvelope& r) { r.kind = [](Pack& p) { p.pack_uint16(257); }; }).Bytes(), "kind: out of range"},
         {"kind as text", With([](RawEnvelope& r) { r.kind = [](Pack& p) { Str(p, "1"); }; }).Bytes(), "kind: not an unsigned"},
         {"message id empty", With([](RawEnvelope& r) { r.messageId = [](Pack& p) { Str(p, ""); }; }).Bytes(), "message id: empty"},
@@ -363,6 +367,12 @@ TEST(WireFormatTest, MalformedEnvelopesAreRefusedWithAReason) {
         {"player message on route 4", With([](RawEnvelope& r) { r.route = [](Pack& p) { p.pack_uint8(4); }; }).Bytes(), "route"},
         {"negative route", With([](RawEnvelope& r) { r.route = [](Pack& p) { p.pack_int8(-1); }; }).Bytes(), "route: negative"},
         {"client message with a route", With([](RawEnvelope& r) { r.kind = [](Pack& p) { p.pack_uint8(2); }; }).Bytes(), "route"},
+        {"client request with a route", With([](RawEnvelope& r) { r.kind = [](Pack& p) { p.pack_uint8(4); }; }).Bytes(), "route"},
+        {"client request with a text id", With([](RawEnvelope& r) {
+             r.kind = [](Pack& p) { p.pack_uint8(4); };
+             r.route = [](Pack& p) { p.pack_uint8(0); };
+             r.textId = [](Pack& p) { Str(p, "7920"); };
+         }).Bytes(), "text id"},
         {"negative sending server", With([](RawEnvelope& r) { r.fromServer = [](Pack& p) { p.pack_int8(-1); }; }).Bytes(), "sending server: negative"},
         {"target server past int", With([](RawEnvelope& r) { r.toServer = [](Pack& p) { p.pack_uint32(0x80000000u); }; }).Bytes(), "target server: out of range"},
         {"target name empty", With([](RawEnvelope& r) { r.toName = [](Pack& p) { Bin(p, ""); }; }).Bytes(), "target name: empty"},

@@ -61,6 +61,11 @@ bool ParseWorldArguments(const std::vector<std::string>& args, WorldOptions& opt
     return true;
 }
 
+int CommandUsageError(std::ostream& err, const char* command, const std::string& message) {
+    err << "lookhost " << command << ": " << message << "; see lookhost " << command << " --help\n";
+    return kUsageExit;
+}
+
 int UsageError(const std::string& message) {
     std::cerr << "lookhost: " << message << "; see lookhost --help\n";
     return kUsageExit;

@@ -2,6 +2,7 @@
 // running a world takes, and the one-line report of a usage error.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,6 @@ constexpr int kUsageExit = 2;
 // Prints "lookhost: <message>; see lookhost --help" on stderr, one line,
 // and gives kUsageExit.
 int UsageError(const std::string& message);
+// The same for a command that has its own --help: "lookhost COMMAND: message;
+// see lookhost COMMAND --help" on err.
+int CommandUsageError(std::ostream& err, const char* command, const std::string& message);

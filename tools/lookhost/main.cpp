@@ -6,7 +6,10 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "LookCommand.h"
 #include "ProgramDefaults.h"
+#include "ServeCommand.h"
+#include "WorldCommand.h"
 
 namespace {
 
@@ -14,12 +17,30 @@ struct Command {
     const char* name;
     const char* usage;  // what follows "lookhost " in the help's usage lines
     int (*run)(const CommandArguments& args);
+    bool ownHelp;  // the command answers --help itself
 };
+
+// The commands of servers as separate processes read their own words.
+template <int (*Run)(int, char**, std::ostream&, std::ostream&)>
+int WithArgv(const char* name, const CommandArguments& args) {
+    std::vector<std::string> words = {"lookhost", name};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    return Run(static_cast<int>(words.size()), argv.data(), std::cout, std::cerr);
+}
+int ServeCommand(const CommandArguments& args) { return WithArgv<RunServeCommand>("serve", args); }
+int WorldCommand(const CommandArguments& args) { return WithArgv<RunWorldCommand>("world", args); }
+int LookCommand(const CommandArguments& args) { return WithArgv<RunLookCommand>("look", args); }
 
 // One line per command.
 const Command kCommands[] = {
-    {"demo", "demo [--module PATH] [--examples DIR] [--store FILE] [--json]", DemoCommand},
-    {"run", "run FILE [--module PATH] [--examples DIR] [--store FILE] [--json]", RunCommand},
+    {"demo", "demo [--module PATH] [--examples DIR] [--store FILE] [--json]", DemoCommand, false},
+    {"run", "run FILE [--module PATH] [--examples DIR] [--store FILE] [--json]", RunCommand, false},
+    {"serve", "serve --server N --redis HOST:PORT [--examples DIR] ...  (see serve --help)", ServeCommand, true},
+    {"world", "world [--servers N] [--redis HOST:PORT] ...  (see world --help)", WorldCommand, true},
+    {"look", "look --from NAME --at NAME [--item ID | --buff | --vip] --redis HOST:PORT ...", LookCommand, true},
 };
 
 void PrintHelp(std::ostream& out) {
@@ -59,6 +80,12 @@ void PrintHelp(std::ostream& out) {
            "            step against what the file expects: prints each check\n"
            "            and a summary, and names the first unmet expectation on\n"
            "            stderr.\n"
+           "  serve, world, look\n"
+           "            run the servers as separate processes that meet in a\n"
+           "            shared Redis: serve is one server process, world starts\n"
+           "            several (and a private redis-server), look asks a look\n"
+           "            as a player's client would. Each has its own --help; the\n"
+           "            host guide's \"Running servers as processes\" says more.\n"
            "\n"
            "For every step it prints what each client sends, each message as it\n"
            "crosses between the players (sent, stored, delivered, with its route),\n"
@@ -126,6 +153,7 @@ int main(int argc, char** argv) {
     for (const Command& command : kCommands) {
         if (name != command.name) continue;
         for (const std::string& arg : args) {
+            if (command.ownHelp) break;
             if (arg == "--") break;
             if (IsHelp(arg)) {
                 PrintHelp(std::cout);
