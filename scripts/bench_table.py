@@ -57,7 +57,7 @@ def main():
     context, runs = load_runs(sys.argv[2])
     width = max([len(r[1]) for r in rows] + [4])
     print(f"{'what':<{width}}  {'measure':<8} {'value':>9}  {'target':<8} result")
-    failed = 0
+    failed = passed = 0
     for row in rows:
         if len(row) != 6:
             print("malformed row: " + "\t".join(row), file=sys.stderr)
@@ -68,12 +68,16 @@ def main():
         if value is None:
             verdict, shown = "MISSING", "-"
             failed += 1
+        elif target == "-":
+            verdict, shown = "MEASURED", f"{value:.2f}"
         else:
             ok = meets(value, target)
             verdict, shown = ("PASS" if ok else "FAIL"), f"{value:.2f}"
             failed += 0 if ok else 1
+            passed += 1 if ok else 0
         print(f"{what:<{width}}  {kind:<8} {shown:>9}  {target:<8} {verdict}")
-    print(f"\n{len(rows) - failed} of {len(rows)} rows pass; "
+    targets = sum(1 for r in rows if len(r) == 6 and r[5] != "-")
+    print(f"\n{passed} of {targets} rows with a target pass; "
           f"{context.get('num_cpus', '?')} CPUs, run on {context.get('date', '?')}")
     return 1 if failed else 0
 

@@ -1,6 +1,5 @@
 // lookhost world as a user runs it, and the usage errors of the commands
 // that run servers as processes.
-#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
