@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "TextConversion.h"
 #include "host/ListFormat.h"
 #include "host/Server.h"
 #include "host/World.h"
@@ -134,8 +135,11 @@ void World::Drop(const PlayerMessage& message, int toServer, const std::string& 
     if (sender == nullptr) return;
     const std::string target =
         message.toName.empty() ? FormatObjectIdText(message.to) : WideToUtf8(message.toName);
-    sender->Note("player message " + std::to_string(message.Number()) + " to " + target + " (route " +
-                 std::to_string(message.route) + ") dropped: " + why);
+    const std::string line = "player message " + std::to_string(message.Number()) + " to " + target + " (route " +
+                             std::to_string(message.route) + ") dropped: " + why;
+    sender->Note(line);
+    // Trace lines are in the server's code page, as a module writes them.
+    sender->Trace(ToNarrowText(Utf8ToWideText(line.c_str()), 0).c_str());
 }
 
 bool World::Step() {

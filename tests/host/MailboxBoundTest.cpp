@@ -90,8 +90,9 @@ TEST(MailboxBound, MessageThatCannotBeKeptIsDroppedWithItsReason) {
     EXPECT_EQ(traffic, (std::vector<std::string>{
                            "#1 stored route 3 Alice@1 -> Dave [503, w\"Alice\"] (target logged out; kept for login)",
                            "#2 dropped route 3 Alice@1 -> Dave [503, w\"Alice\"] (target logged out; mailbox full)"}));
-    EXPECT_EQ(server.LinesUtf8(LogKind::Host),
-              std::vector<std::string>{"player message 503 to Dave (route 3) dropped: target logged out; mailbox full"});
+    const std::vector<std::string> why{"player message 503 to Dave (route 3) dropped: target logged out; mailbox full"};
+    EXPECT_EQ(server.LinesUtf8(LogKind::Host), why);
+    EXPECT_EQ(server.LinesUtf8(LogKind::Trace), why);  // the sending server's trace tells it too
 }
 
 // Alice (server 1) looks at Bob's equipment while Bob is offline, through

@@ -310,9 +310,10 @@ TEST_F(WorldRoutes, MessageToAGoneObjectOfNoPlayerIsDroppedWithItsReason) {
     const TrafficEntry& last = world.Traffic().back();
     EXPECT_EQ(last.kind, TrafficKind::Dropped);
     EXPECT_EQ(last.note, "target object gone");
-    EXPECT_EQ(s1.LinesUtf8(LogKind::Host),
-              std::vector<std::string>{"player message 503 to " + FormatObjectIdText(guard) +
-                                       " (route 1) dropped: target object gone"});
+    const std::vector<std::string> why{"player message 503 to " + FormatObjectIdText(guard) +
+                                       " (route 1) dropped: target object gone"};
+    EXPECT_EQ(s1.LinesUtf8(LogKind::Host), why);
+    EXPECT_EQ(s1.LinesUtf8(LogKind::Trace), why);
 }
 
 // Sends the player away again and stores a message for him meanwhile.
