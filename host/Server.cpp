@@ -84,6 +84,7 @@ ObjectId Server::AdmitPlayer(const std::u16string& name, const SavedObject& save
 bool Server::DismissPlayer(const std::u16string& name, SavedObject* saved) {
     const ObjectId id = players_.Remove(name);
     if (id.IsNull()) return false;
+    flood_.Forget(name);
     if (saved != nullptr) objects_.Save(id, *saved);
     objects_.Destroy(id);
     return true;
@@ -162,6 +163,14 @@ std::size_t Server::ClassEventHandlerCount(const std::string& className, int eve
 
 int Server::RaiseCustomMessage(const ObjectId& player, const IVarList& message) {
     if (objects_.Find(player) == nullptr || message.GetCount() == 0) return 0;
+    const std::u16string name = PlayerName(player);
+    if (!name.empty() && !flood_.Admit(name)) {
+        CVarList args;
+        args.AddInt(ListId(message));
+        link_->ClientMessageRefused(name, number_, message, "flood limit");
+        link_->DeliverSysInfo(name, kFloodInfoKind, kFloodInfoTextId, args);
+        return 0;
+    }
     return callbacks_.RaiseCustomMessage(*this, ListId(message), player, player, message);
 }
 

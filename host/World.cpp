@@ -19,6 +19,7 @@ Server& World::AddServer() {
     // Room first, so that nothing can fail between making the server and owning it.
     servers_.reserve(servers_.size() + 1);
     auto server = std::make_unique<Server>(*this, static_cast<int>(servers_.size()) + 1);
+    server->SetFloodLimit(settings_.floodLimit);
     ownedServers_.push_back(std::move(server));  // on failure `server` still owns it
     servers_.push_back(ownedServers_.back().get());
     return *servers_.back();
@@ -152,6 +153,17 @@ bool World::DeliverSysInfo(const std::u16string& name, int kind, const std::stri
     inboxes_.AddSysInfo(name, std::move(info));
     traffic_.Add(std::move(entry));
     return true;
+}
+
+void World::ClientMessageRefused(const std::u16string& name, int server, const IVarList& message,
+                                 const std::string& reason) {
+    TrafficEntry entry;
+    entry.kind = TrafficKind::Refused;
+    entry.toName = name;
+    entry.toServer = server;
+    entry.list = message;
+    entry.note = reason;
+    traffic_.Add(std::move(entry));
 }
 
 }  // namespace refhost

@@ -116,6 +116,9 @@ public:
     bool DeliverToClient(const std::u16string& name, const IVarList& message) override;
     bool DeliverSysInfo(const std::u16string& name, int kind, const std::string& textId,
                         const IVarList& args) override;
+    // Logged as a refusal of the client's message.
+    void ClientMessageRefused(const std::u16string& name, int server, const IVarList& message,
+                              const std::string& reason) override;
 
 private:
     struct PlayerEntry {
