@@ -187,6 +187,13 @@ public:
     // AfterInit on each whose Init returned true. A failed Init is noted in
     // the log; its module keeps its registration but gets no AfterInit.
     StartReport StartModules() { return modules_.Start(); }
+    // Start-up with one module library, as a game server does it: installs
+    // the sibling stand-ins chosen by `standIns`, loads the library and
+    // starts every module. LibraryStart::Ok() when all of it worked;
+    // Problem() says what did not.
+    LibraryStart StartModuleLibrary(const std::string& path, unsigned standIns = kAllStandIns) {
+        return modules_.StartLibrary(path, standIns);
+    }
     // Shut on every started module, drops the callbacks of loaded libraries
     // and closes them (each library's creators destroy their modules).
     // Also done by the destructor.
