@@ -84,8 +84,14 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     if (player == nullptr || player->server != 0 || GetServer(server.Number()) != &server) {
         return ObjectId();
     }
+    // Marked until its stored messages are out: a login that memory runs
+    // out in is finished by the next Step.
+    unfinishedLogins_.insert(name);
     const ObjectId id = server.AdmitPlayer(name, player->saved);
-    if (id.IsNull()) return id;
+    if (id.IsNull()) {
+        unfinishedLogins_.erase(name);
+        return id;
+    }
     player->server = server.Number();
     player->object = id;
     player->saved = SavedObject();
@@ -95,18 +101,21 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     entry.toServer = server.Number();
     traffic_.Add(std::move(entry));
     server.DeliverStoredMessages(name);
+    unfinishedLogins_.erase(name);
     return id;
 }
 
 void World::MarkOffline(PlayerEntry& player) {
-    Server* server = GetServer(player.server);
+    const int from = player.server;
+    Server* server = GetServer(from);
     if (server != nullptr) server->DismissPlayer(player.name, &player.saved);
+    // The roster follows the server at once; the log line comes after.
+    player.server = 0;
+    player.object = ObjectId();
     TrafficEntry entry;
     entry.kind = TrafficKind::Logout;
     entry.toName = player.name;
-    entry.toServer = player.server;
-    player.server = 0;
-    player.object = ObjectId();
+    entry.toServer = from;
     traffic_.Add(std::move(entry));
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -135,7 +136,8 @@ private:
     // Gives the message its place in the sending order (and, when new, its id).
     void Stamp(PlayerMessage& message);
     void Enqueue(PlayerMessage message, const std::string& note = std::string());
-    void Deliver(PlayerMessage message);
+    // Copies the message only where it goes on (redirected).
+    void Deliver(const PlayerMessage& message);
     // A message whose target is not there when it arrives goes on by route
     // 3, as a real server would redirect it: to the player's server if the
     // player is online again elsewhere, else into the mailbox for login.
@@ -147,6 +149,9 @@ private:
     // the sending server's log.
     void Drop(const PlayerMessage& message, int toServer, const std::string& why);
     void MarkOffline(PlayerEntry& player);
+    // Finishes the logins that memory ran out in: their taken stored
+    // messages wait again and, for a player online, go out now.
+    void FinishLogins();
 
     WorldSettings settings_;
     std::vector<Server*> servers_;
@@ -154,6 +159,7 @@ private:
     std::deque<PlayerEntry> players_;  // entries never move
     std::unordered_map<std::u16string, std::size_t> playerIndex_;  // into players_
     std::deque<PlayerMessage> queue_;
+    std::unordered_set<std::u16string> unfinishedLogins_;
     std::uint64_t nextSequence_ = 1;
     ClientInboxes inboxes_;
     TrafficLog traffic_;

@@ -78,7 +78,7 @@ std::size_t World::StoredCount(const std::u16string& name) const {
     return player != nullptr ? player->mailbox.Size() : 0;
 }
 
-void World::Deliver(PlayerMessage message) {
+void World::Deliver(const PlayerMessage& message) {
     if (message.route == kRouteLocal) {
         Server* server = GetServer(message.toServer);
         if (server != nullptr && server->Exists(message.to)) {
@@ -88,7 +88,7 @@ void World::Deliver(PlayerMessage message) {
             // Not a player's object: there is nobody to keep it for.
             Drop(message, message.toServer, "target object gone");
         } else {
-            Redirect(std::move(message), "target object gone");
+            Redirect(message, "target object gone");
         }
         return;
     }
@@ -96,7 +96,7 @@ void World::Deliver(PlayerMessage message) {
     if (player == nullptr) {
         Drop(message, 0, "no such player");
     } else if (player->server == 0) {
-        Redirect(std::move(message), "target logged out");
+        Redirect(message, "target logged out");
     } else {
         traffic_.AddMessage(TrafficKind::Delivered, message, player->server);
         GetServer(player->server)->ReceivePlayerMessage(message);
@@ -142,12 +142,32 @@ void World::Drop(const PlayerMessage& message, int toServer, const std::string& 
     sender->Trace(ToNarrowText(Utf8ToWideText(line.c_str()), 0).c_str());
 }
 
+void World::FinishLogins() {
+    while (!unfinishedLogins_.empty()) {
+        const std::u16string name = *unfinishedLogins_.begin();
+        PlayerEntry* player = EditPlayer(name);
+        if (player != nullptr) {
+            player->mailbox.ReleaseTaken();
+            if (Server* server = GetServer(player->server)) server->DeliverStoredMessages(name);
+        }
+        unfinishedLogins_.erase(name);
+    }
+}
+
 bool World::Step() {
+    if (!unfinishedLogins_.empty()) FinishLogins();
     if (queue_.empty()) return false;
     PlayerMessage message = std::move(queue_.front());
     queue_.pop_front();
     const int number = message.Number();
-    Deliver(std::move(message));
+    try {
+        Deliver(message);
+    } catch (...) {
+        // Memory ran out on the way: the message is not lost, it is first
+        // again for the next step.
+        queue_.push_front(std::move(message));
+        throw;
+    }
     if (const std::optional<std::u16string> leaving = faults_.TakeLogoutAfter(number)) Logout(*leaving);
     return true;
 }
