@@ -21,17 +21,20 @@
 // std::bad_alloc out of it is expected. After each attempt, check(threw)
 // runs with nothing failing; threw: the failure came out of the attempt
 // (the host's), rather than being handled inside (the module ends the
-// callback that ran out of memory, and with it that look). Stops after the first attempt that needed no
-// failure, or at the first check that failed (one report, not thousands).
+// callback that ran out of memory, and with it that look). onFailure, when
+// given, is called at each failing allocation. Stops after the first
+// attempt that needed no failure, or at the first check that failed (one
+// report, not thousands).
 // The number of attempts in which an allocation failed.
 inline std::size_t SweepFailures(const std::function<void()>& attempt,
                                  const std::function<void(bool threw)>& check,
-                                 std::size_t limit = 200000) {
+                                 void (*onFailure)() = nullptr, std::size_t limit = 200000) {
     for (std::size_t n = 1; n <= limit; ++n) {
         bool fired = false;
         bool threw = false;
         {
             alloctest::FailingAllocation fail(n);
+            fail.OnFailure(onFailure);
             try {
                 attempt();
             } catch (const std::bad_alloc&) {
