@@ -42,6 +42,7 @@ std::string FormatTraffic(const TrafficEntry& entry) {
                     FormatVarList(entry.list);
             break;
         case TrafficKind::Refused:
+        case TrafficKind::Dropped:
             if (entry.route == kRouteNone) {
                 line += " client " + Party(entry.toName, entry.toServer) + " " + FormatVarList(entry.list);
             } else {

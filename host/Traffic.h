@@ -21,7 +21,8 @@ enum class TrafficKind {
                     // message (route none, the client's player as target: the flood limit)
     Stored,         // a player message was kept for an offline player
     Delivered,      // raised as the "player" event on the target
-    Dropped,        // could not be delivered nor kept; the note says why
+    Dropped,        // could not be delivered nor kept; the note says why. Route none: a
+                    // client message or system information for a player not online
     ClientMessage,  // a list reached a player's client inbox
     SystemInfo,     // system information reached a player's inbox
     Login,
@@ -50,6 +51,7 @@ struct TrafficEntry {
 //   #7 client Alice@1 [20500, w"Bob", w"<Player .../>"]
 //   #9 sysinfo Alice@1 kind 2 "7920" [w"Nobody"]
 //   #12 refused client Alice@1 [20010, w"Bob"] (flood limit)
+//   #13 dropped client Dave [101191, 4] (client offline)
 std::string FormatTraffic(const TrafficEntry& entry);
 
 class TrafficLog {

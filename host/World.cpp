@@ -133,8 +133,20 @@ ObjectId World::MovePlayer(const std::u16string& name, Server& server) {
 
 // ---------------------------------------------------------------- clients
 
+void World::ClientOffline(const std::u16string& name, const IVarList& list, const std::string& what) {
+    TrafficEntry entry;
+    entry.kind = TrafficKind::Dropped;
+    entry.toName = name;
+    entry.list = list;
+    entry.note = "client offline" + what;
+    traffic_.Add(std::move(entry));
+}
+
 bool World::DeliverToClient(const std::u16string& name, const IVarList& message) {
-    if (!IsOnline(name)) return false;
+    if (!IsOnline(name)) {
+        ClientOffline(name, message, "");
+        return false;
+    }
     inboxes_.AddMessage(name, message);
     TrafficEntry entry;
     entry.kind = TrafficKind::ClientMessage;
@@ -147,7 +159,10 @@ bool World::DeliverToClient(const std::u16string& name, const IVarList& message)
 
 bool World::DeliverSysInfo(const std::u16string& name, int kind, const std::string& textId,
                            const IVarList& args) {
-    if (!IsOnline(name)) return false;
+    if (!IsOnline(name)) {
+        ClientOffline(name, args, ": sysinfo kind " + std::to_string(kind) + " \"" + textId + "\"");
+        return false;
+    }
     SysInfoMessage info;
     info.kind = kind;
     info.textId = textId;

@@ -149,6 +149,8 @@ private:
     // the sending server's log.
     void Drop(const PlayerMessage& message, int toServer, const std::string& why);
     void MarkOffline(PlayerEntry& player);
+    // Logs what could not reach the client of a player who is not online.
+    void ClientOffline(const std::u16string& name, const IVarList& list, const std::string& what);
     // Finishes the logins that memory ran out in: their taken stored
     // messages wait again and, for a player online, go out now.
     void FinishLogins();

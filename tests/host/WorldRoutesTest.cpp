@@ -457,10 +457,20 @@ TEST_F(WorldRoutes, ClientsReceiveListsAndSystemInformationAcrossServers) {
     world.MovePlayer(u"Alice", s2);
     EXPECT_EQ(world.ClientInbox(u"Alice").size(), 1u);
 
+    // What could not reach an offline player's client is logged with the reason.
+    EXPECT_EQ(TrafficLines(world), (std::vector<std::string>{
+                                       "#1 client Alice@1 [20500, w\"Bob\", \"text\"]",
+                                       "#2 client Bob@2 [20500, w\"Bob\", \"text\"]",
+                                       "#3 dropped client Dave [20500, w\"Bob\", \"text\"] (client offline)",
+                                       "#4 sysinfo Alice@1 kind 2 \"7920\" [w\"Nobody\"]",
+                                       "#5 sysinfo Bob@2 kind 2 \"7921\" [w\"Nobody\"]",
+                                       "#6 dropped client Dave [w\"Nobody\"] (client offline: sysinfo kind 2 \"7921\")",
+                                       "#7 logout Alice@1",
+                                       "#8 login Alice@2",
+                                   }));
     std::ostringstream printed;
     world.PrintTraffic(printed);
     EXPECT_NE(printed.str().find("#1 client Alice@1 [20500, w\"Bob\", \"text\"]\n"), std::string::npos);
-    EXPECT_NE(printed.str().find("#3 sysinfo Alice@1 kind 2 \"7920\" [w\"Nobody\"]\n"), std::string::npos);
     world.ClearInboxes();
     EXPECT_TRUE(world.ClientInbox(u"Alice").empty());
 }
