@@ -174,13 +174,15 @@ std::size_t Server::ClassEventHandlerCount(const std::string& className, int eve
 
 int Server::RaiseCustomMessage(const ObjectId& player, const IVarList& message) {
     if (objects_.Find(player) == nullptr || message.GetCount() == 0) return 0;
-    const std::u16string name = PlayerName(player);
-    if (!name.empty() && !flood_.Admit(name)) {
-        CVarList args;
-        args.AddInt(ListId(message));
-        link_->ClientMessageRefused(name, number_, message, "flood limit");
-        link_->DeliverSysInfo(name, kFloodInfoKind, kFloodInfoTextId, args);
-        return 0;
+    if (flood_.Settings().enabled) {
+        const std::u16string name = PlayerName(player);
+        if (!name.empty() && !flood_.Admit(name)) {
+            CVarList args;
+            args.AddInt(ListId(message));
+            link_->ClientMessageRefused(name, number_, message, "flood limit");
+            link_->DeliverSysInfo(name, kFloodInfoKind, kFloodInfoTextId, args);
+            return 0;
+        }
     }
     return callbacks_.RaiseCustomMessage(*this, ListId(message), player, player, message);
 }
