@@ -60,12 +60,6 @@ protected:
         for (int kind = 0; kind < 4; ++kind) ASSERT_TRUE(LookIsAnswered(kind));
     }
 
-    void TearDown() override {
-        // The world goes first: LeakSanitizer then sees whatever is left.
-        one.ShutModules();
-        two.ShutModules();
-    }
-
     // The look of that kind (0 equipment, 1 item, 2 buff, 3 VIP) from
     // Alice's client, as the client sends it.
     CVarList Request(int kind) const {

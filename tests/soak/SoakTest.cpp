@@ -38,7 +38,7 @@ TEST(Soak, EveryLookEndsAnsweredOrWithAReason) {
     EXPECT_EQ(progress.str().find("  looks       5000  rss "), 0u) << progress.str();
 
     std::ostringstream summary;
-    PrintSoakResult(options, result, summary);
+    PrintSoakResult(result, summary);
     EXPECT_NE(summary.str().find("balance: 20000 requests, 20000 endings: OK"), std::string::npos) << summary.str();
 }
 

@@ -239,7 +239,7 @@ bool RunSoak(const SoakOptions& options, SoakResult& result, std::ostream& progr
     return true;
 }
 
-void PrintSoakResult(const SoakOptions& options, const SoakResult& result, std::ostream& out) {
+void PrintSoakResult(const SoakResult& result, std::ostream& out) {
     char line[160];
     const double rate = result.seconds > 0 ? static_cast<double>(result.Requests()) / result.seconds : 0;
     std::snprintf(line, sizeof line, "looks per second: %.0f (%llu looks in %.1f s)\n", rate,
@@ -265,5 +265,4 @@ void PrintSoakResult(const SoakOptions& options, const SoakResult& result, std::
     out << "\nleft in the world: " << result.pending << " messages\n";
     out << "balance: " << result.Requests() << " requests, " << result.Endings() << " endings: "
         << (result.Balanced() ? "OK" : "MISMATCH") << "\n";
-    static_cast<void>(options);
 }

@@ -45,4 +45,4 @@ struct SoakResult {
 bool RunSoak(const SoakOptions& options, SoakResult& result, std::ostream& progress, std::string& error);
 
 // The summary: looks per second, requests, endings and the balance.
-void PrintSoakResult(const SoakOptions& options, const SoakResult& result, std::ostream& out);
+void PrintSoakResult(const SoakResult& result, std::ostream& out);

@@ -72,6 +72,6 @@ int main(int argc, char** argv) {
         std::cerr << "look_soak: " << error << "\n";
         return 2;
     }
-    PrintSoakResult(options, result, std::cout);
+    PrintSoakResult(result, std::cout);
     return result.Balanced() ? 0 : 1;
 }
