@@ -272,18 +272,27 @@ bool LoadXmlFile(TiXmlDocument& document, const std::string& path) {
     if (!file.is_open() || file.bad() || !NestingWithinLimit(content)) {
         return false;
     }
+    // What the library's file reader does before it parses, done here: its
+    // own buffer is lost when the parser runs out of memory. The text ends
+    // at its first NUL; CR LF and a lone CR become LF.
+    std::string text;
+    text.reserve(content.size() + 4);
+    for (std::size_t i = 0; i < content.size() && content[i] != '\0'; ++i) {
+        if (content[i] != '\r') {
+            text += content[i];
+            continue;
+        }
+        text += '\n';
+        if (i + 1 < content.size() && content[i + 1] == '\n') ++i;
+    }
     // In a UTF-8 document the XML library steps over a character by the length
     // its first byte announces, also when the text ends sooner, and so reads up
-    // to three bytes past its buffer. NULs after the file keep those reads
-    // inside it; the library's text ends at the first NUL anyway.
-    content.append(4, '\0');
-    std::FILE* stream = fmemopen(&content[0], content.size(), "rb");
-    if (stream == nullptr) {
-        return false;
-    }
-    const bool loaded = document.LoadFile(stream, TIXML_DEFAULT_ENCODING);
-    std::fclose(stream);
-    return loaded;
+    // to three bytes past its buffer. NULs after the text keep those reads
+    // inside it.
+    text.append(4, '\0');
+    document.Clear();
+    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    return !document.Error();
 }
 
 int GetTypeByName(const char* name) {

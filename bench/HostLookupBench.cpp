@@ -24,7 +24,7 @@ namespace {
 class LookWorld {
 public:
     // Fillers first, so that Alice and Bob come last wherever players are kept in order.
-    explicit LookWorld(int players) : one_(world_.AddServer()), two_(world_.AddServer()) {
+    explicit LookWorld(int players) : world_(Unlimited()), one_(world_.AddServer()), two_(world_.AddServer()) {
         for (Server* server : {&one_, &two_}) {
             server->InstallStandIns();
             std::string error;
@@ -57,6 +57,13 @@ public:
     const ObjectId& alice() const { return alice_; }
 
 private:
+    // A load test: the flood limit on Alice's client is off.
+    static WorldSettings Unlimited() {
+        WorldSettings settings;
+        settings.floodLimit.enabled = false;
+        return settings;
+    }
+
     World world_;
     Server& one_;
     Server& two_;

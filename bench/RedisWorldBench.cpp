@@ -87,7 +87,10 @@ public:
                 Fail("cannot start the in-process world: " + error);
             }
         }
-        if (!LoadExamplePlayer(one_, u"Alice", error) || !LoadExamplePlayer(two_, u"Bob", error)) Fail(error);
+        if (!LoadExamplePlayer(one_, u"Alice", ExamplePlayerFile(u"Alice"), error) ||
+            !LoadExamplePlayer(two_, u"Bob", ExamplePlayerFile(u"Bob"), error)) {
+            Fail(error);
+        }
         alice_ = one_.PlayerObject(u"Alice");
     }
     World& world() { return world_; }

@@ -125,7 +125,14 @@ private:
         s.PutString(pick, "WorldUID", "T-1");
     }
 
-    World world_;
+    // Inputs come faster than any client sends: the flood limit is off.
+    static WorldSettings Unlimited() {
+        WorldSettings settings;
+        settings.floodLimit.enabled = false;
+        return settings;
+    }
+
+    World world_{Unlimited()};
     Server* servers_[2] = {nullptr, nullptr};
 };
 

@@ -3,8 +3,13 @@
 namespace refhost {
 
 void LocalPlayers::Add(const std::u16string& name, const ObjectId& object) {
-    byName_.emplace(name, object);
-    byObject_.emplace(object.AsUint64(), name);
+    auto added = byName_.emplace(name, object);
+    try {
+        byObject_.emplace(object.AsUint64(), name);
+    } catch (...) {
+        if (added.second) byName_.erase(added.first);  // both lookups or neither
+        throw;
+    }
 }
 
 ObjectId LocalPlayers::Remove(const std::u16string& name) {

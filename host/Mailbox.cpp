@@ -13,8 +13,9 @@ bool Mailbox::Put(PlayerMessage message, std::size_t limit) {
 std::optional<PlayerMessage> Mailbox::Take() {
     for (Entry& entry : entries_) {
         if (entry.taken) continue;
+        std::optional<PlayerMessage> copy(entry.message);  // when memory runs out, it stays untaken
         entry.taken = true;
-        return entry.message;
+        return copy;
     }
     return std::nullopt;
 }

@@ -25,6 +25,10 @@ public:
     std::optional<PlayerMessage> Take();
     // Removes a taken or waiting message; false when none has that id.
     bool Acknowledge(const std::string& messageId);
+    // Every taken message waits again (a login that could not finish).
+    void ReleaseTaken() {
+        for (Entry& entry : entries_) entry.taken = false;
+    }
     std::size_t Size() const { return entries_.size(); }
 
 private:

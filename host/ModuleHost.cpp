@@ -17,6 +17,17 @@ const ModuleStart* StartReport::Find(const std::string& name) const {
     return nullptr;
 }
 
+std::string LibraryStart::Problem() const {
+    if (!error.empty()) return error;
+    std::string problem;
+    for (const ModuleStart& m : report.modules) {
+        if (m.init && m.afterInit) continue;
+        problem += m.name + (m.init ? ": AfterInit failed\n" : ": Init failed\n");
+        for (const LogLine& line : m.initLines) problem += "  " + line.Format() + "\n";
+    }
+    return problem;
+}
+
 ModuleHost::ModuleHost(IKernel& kernel, ServerLog& log, CallbackRegistry& callbacks)
     : kernel_(kernel), log_(log), callbacks_(callbacks) {}
 
@@ -129,6 +140,13 @@ StartReport ModuleHost::Start() {
         if (!ok) Note("module " + modules_[i].name + ": AfterInit failed");
     }
     return report;
+}
+
+LibraryStart ModuleHost::StartLibrary(const std::string& path, unsigned standIns) {
+    LibraryStart start;
+    InstallStandIns(standIns);
+    if (LoadLibrary(path, start.error)) start.report = Start();
+    return start;
 }
 
 void ModuleHost::Shut() {

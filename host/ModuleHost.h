@@ -31,6 +31,18 @@ struct StartReport {
     const ModuleStart* Find(const std::string& name) const;
 };
 
+// What a server's start-up with one module library came to.
+struct LibraryStart {
+    std::string error;   // why the library was not loaded; empty when it was
+    StartReport report;  // the modules started in this round, stand-ins included
+    // The library was loaded and every module started.
+    bool Ok() const { return error.empty() && report.AllStarted(); }
+    // Why not, for a person to read: the load error, or a line for each
+    // module that did not start ("NAME: Init failed") followed by the lines
+    // it wrote in Init, indented. Empty when Ok().
+    std::string Problem() const;
+};
+
 class ModuleHost {
 public:
     // Modules are started with `kernel`; loads, refusals and failed starts
@@ -61,6 +73,10 @@ public:
     // Init on every module not started yet, in registration order, then
     // AfterInit on each whose Init returned true.
     StartReport Start();
+    // A server's start-up with one module library: installs the stand-ins
+    // chosen by `standIns`, loads the library, then Start(). When the
+    // library cannot be loaded nothing is started.
+    LibraryStart StartLibrary(const std::string& path, unsigned standIns);
     // Shut on every started module in reverse order, drops the callbacks of
     // loaded libraries and closes the libraries in reverse load order.
     void Shut();

@@ -13,11 +13,18 @@ GameObject* ObjectStore::Create(const ObjectId& parent) {
         if (parentObject == nullptr) return nullptr;
     }
     auto object = std::make_unique<GameObject>();
-    object->id = ObjectId(serverNumber_, nextNumber_++);
+    object->id = ObjectId(serverNumber_, nextNumber_);
     object->parent = parent;
     GameObject* raw = object.get();
-    objects_.emplace(raw->id.serial, std::move(object));
+    // Either both places know the object or neither does, memory or not.
     if (parentObject != nullptr) parentObject->children.push_back(raw->id);
+    try {
+        objects_.emplace(raw->id.serial, std::move(object));
+    } catch (...) {
+        if (parentObject != nullptr) parentObject->children.pop_back();
+        throw;
+    }
+    ++nextNumber_;
     return raw;
 }
 
@@ -34,22 +41,21 @@ const GameObject* ObjectStore::Find(const ObjectId& id) const {
 bool ObjectStore::Destroy(const ObjectId& id) {
     GameObject* object = Find(id);
     if (object == nullptr) return false;
+    // The whole subtree is listed before anything is removed: when memory
+    // runs out, nothing has changed.
+    std::vector<std::uint32_t> doomed{id.serial};
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+        auto it = objects_.find(doomed[i]);
+        if (it == objects_.end()) continue;
+        for (const ObjectId& child : it->second->children) {
+            if (child.ident == serverNumber_) doomed.push_back(child.serial);
+        }
+    }
     if (GameObject* parent = Find(object->parent)) {
         auto& siblings = parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
     }
-    // Children first, without touching the vector being walked.
-    std::vector<ObjectId> pending = object->children;
-    object->children.clear();
-    objects_.erase(id.serial);
-    while (!pending.empty()) {
-        ObjectId next = pending.back();
-        pending.pop_back();
-        auto it = objects_.find(next.serial);
-        if (next.ident != serverNumber_ || it == objects_.end()) continue;
-        pending.insert(pending.end(), it->second->children.begin(), it->second->children.end());
-        objects_.erase(it);
-    }
+    for (std::uint32_t serial : doomed) objects_.erase(serial);
     return true;
 }
 
@@ -121,17 +127,30 @@ void RemapRecords(RecordTable& records, const IdMap& newIds) {
 }  // namespace
 
 ObjectId ObjectStore::Restore(const SavedObject& saved, const ObjectId& parent) {
-    IdMap newIds;
-    std::vector<GameObject*> restored;
-    GameObject* root = RestoreTree(*this, saved, parent, newIds, restored);
-    if (root == nullptr) return ObjectId();
-    // Only now is every new id known: a value may name an object restored after it.
-    for (GameObject* object : restored) {
-        RemapValues(object->properties, newIds);
-        RemapValues(object->data, newIds);
-        RemapRecords(object->records, newIds);
+    // The tree's objects are numbered from here on, one after another.
+    const std::uint32_t first = nextNumber_;
+    try {
+        IdMap newIds;
+        std::vector<GameObject*> restored;
+        GameObject* root = RestoreTree(*this, saved, parent, newIds, restored);
+        if (root == nullptr) return ObjectId();
+        // Only now is every new id known: a value may name an object restored after it.
+        for (GameObject* object : restored) {
+            RemapValues(object->properties, newIds);
+            RemapValues(object->data, newIds);
+            RemapRecords(object->records, newIds);
+        }
+        return root->id;
+    } catch (...) {
+        // Memory ran out: no half-restored tree stays behind. Erasing needs none.
+        for (std::uint32_t serial = first; serial != nextNumber_; ++serial) objects_.erase(serial);
+        if (GameObject* parentObject = Find(parent)) {
+            auto& children = parentObject->children;
+            children.erase(std::remove(children.begin(), children.end(), ObjectId(serverNumber_, first)),
+                           children.end());
+        }
+        throw;
     }
-    return root->id;
 }
 
 }  // namespace refhost

@@ -77,15 +77,27 @@ bool Server::DestroyObject(const ObjectId& id) {
 
 ObjectId Server::AdmitPlayer(const std::u16string& name, const SavedObject& saved) {
     const ObjectId id = objects_.Restore(saved, ObjectId());
-    if (!id.IsNull()) players_.Add(name, id);
+    if (id.IsNull()) return id;
+    try {
+        players_.Add(name, id);
+    } catch (...) {
+        objects_.Destroy(id);  // not admitted: nothing of the player stays
+        throw;
+    }
     return id;
 }
 
 bool Server::DismissPlayer(const std::u16string& name, SavedObject* saved) {
-    const ObjectId id = players_.Remove(name);
+    const ObjectId id = players_.ObjectOf(name);
     if (id.IsNull()) return false;
-    if (saved != nullptr) objects_.Save(id, *saved);
+    // Saved, and the removal prepared, before anything goes: when memory
+    // runs out, the player is still here and whole.
+    SavedObject copy;
+    if (saved != nullptr) objects_.Save(id, copy);
     objects_.Destroy(id);
+    players_.Remove(name);
+    flood_.Forget(name);
+    if (saved != nullptr) *saved = std::move(copy);
     return true;
 }
 
@@ -167,6 +179,16 @@ std::size_t Server::ClassEventHandlerCount(const std::string& className, int eve
 
 int Server::RaiseCustomMessage(const ObjectId& player, const IVarList& message) {
     if (objects_.Find(player) == nullptr || message.GetCount() == 0) return 0;
+    if (flood_.Settings().enabled) {
+        const std::u16string name = PlayerName(player);
+        if (!name.empty() && !flood_.Admit(name)) {
+            CVarList args;
+            args.AddInt(ListId(message));
+            link_->ClientMessageRefused(name, number_, message, "flood limit");
+            link_->DeliverSysInfo(name, kFloodInfoKind, kFloodInfoTextId, args);
+            return 0;
+        }
+    }
     return callbacks_.RaiseCustomMessage(*this, ListId(message), player, player, message);
 }
 

@@ -20,6 +20,7 @@
 #include "host/CallbackRegistry.h"
 #include "host/ClassRegistry.h"
 #include "host/ClientInboxes.h"
+#include "host/FloodLimit.h"
 #include "host/GameCalendar.h"
 #include "host/HostLog.h"
 #include "host/LocalPlayers.h"
@@ -124,7 +125,16 @@ public:
     // --- raising callbacks from a test or a program
     // A client's custom message from player (element 0 is its id); every
     // handler of that id runs with self = sender = player. The number run.
+    // A player's message past the flood limit runs nothing (0): the client
+    // gets system information kFloodInfoTextId with the message's id, and
+    // the world is told (ClientMessageRefused).
     int RaiseCustomMessage(const ObjectId& player, const IVarList& message);
+    // The flood limit on each player's client messages (FloodLimit.h); a
+    // World sets its WorldSettings::floodLimit. New settings or a new clock
+    // give every player a full bucket.
+    void SetFloodLimit(const FloodSettings& settings) { flood_.SetSettings(settings); }
+    const FloodSettings& FloodLimitSettings() const { return flood_.Settings(); }
+    void SetFloodClock(FloodLimit::Clock clock) { flood_.SetClock(std::move(clock)); }
     // An event of the object's class (element 0 of args is the event id).
     int RaiseClassEvent(const ObjectId& object, const IVarList& args,
                         const ObjectId& sender = ObjectId());
@@ -180,6 +190,13 @@ public:
     // AfterInit on each whose Init returned true. A failed Init is noted in
     // the log; its module keeps its registration but gets no AfterInit.
     StartReport StartModules() { return modules_.Start(); }
+    // Start-up with one module library, as a game server does it: installs
+    // the sibling stand-ins chosen by `standIns`, loads the library and
+    // starts every module. LibraryStart::Ok() when all of it worked;
+    // Problem() says what did not.
+    LibraryStart StartModuleLibrary(const std::string& path, unsigned standIns = kAllStandIns) {
+        return modules_.StartLibrary(path, standIns);
+    }
     // Shut on every started module, drops the callbacks of loaded libraries
     // and closes them (each library's creators destroy their modules).
     // Also done by the destructor.
@@ -331,6 +348,7 @@ private:
 
     LocalPlayers players_;
     PlayerRoutes routes_;
+    FloodLimit flood_;
 };
 
 }  // namespace refhost

@@ -41,6 +41,15 @@ std::string FormatTraffic(const TrafficEntry& entry) {
                     FormatListInt(entry.infoKind) + " \"" + NarrowToUtf8(entry.textId) + "\" " +
                     FormatVarList(entry.list);
             break;
+        case TrafficKind::Refused:
+        case TrafficKind::Dropped:
+            if (entry.route == kRouteNone) {
+                line += " client " + Party(entry.toName, entry.toServer) + " " + FormatVarList(entry.list);
+            } else {
+                line += " route " + FormatListInt(entry.route) + " " + Party(entry.fromName, entry.fromServer) +
+                        " -> " + Party(entry.toName, entry.toServer) + " " + FormatVarList(entry.list);
+            }
+            break;
         case TrafficKind::Login:
         case TrafficKind::Logout:
             line += " " + Party(entry.toName, entry.toServer);

@@ -17,10 +17,12 @@ namespace refhost {
 
 enum class TrafficKind {
     Sent,           // a player message entered the queue
-    Refused,        // a send was refused (an injected fault, a full mailbox); nothing queued
+    Refused,        // a send was refused (an injected fault, a full mailbox), or a client's
+                    // message (route none, the client's player as target: the flood limit)
     Stored,         // a player message was kept for an offline player
     Delivered,      // raised as the "player" event on the target
-    Dropped,        // could not be delivered nor kept; the note says why
+    Dropped,        // could not be delivered nor kept; the note says why. Route none: a
+                    // client message or system information for a player not online
     ClientMessage,  // a list reached a player's client inbox
     SystemInfo,     // system information reached a player's inbox
     Login,
@@ -32,7 +34,7 @@ const char* TrafficKindName(TrafficKind kind);
 struct TrafficEntry {
     std::uint64_t sequence = 0;  // entry number in the log, from 1
     TrafficKind kind = TrafficKind::Sent;
-    int route = kRouteNone;      // player messages only
+    int route = kRouteNone;      // player messages only; none for a client's message
     int fromServer = 0;
     std::u16string fromName;
     int toServer = 0;
@@ -48,6 +50,8 @@ struct TrafficEntry {
 //   #5 delivered route 2 server 1 -> Bob@2 [135, w"Alice"]   (a sender by name is known only by server)
 //   #7 client Alice@1 [20500, w"Bob", w"<Player .../>"]
 //   #9 sysinfo Alice@1 kind 2 "7920" [w"Nobody"]
+//   #12 refused client Alice@1 [20010, w"Bob"] (flood limit)
+//   #13 dropped client Dave [101191, 4] (client offline)
 std::string FormatTraffic(const TrafficEntry& entry);
 
 class TrafficLog {

@@ -47,6 +47,7 @@ Server& World::AddServer() {
     // Room first, so that nothing can fail between making the server and owning it.
     servers_.reserve(servers_.size() + 1);
     auto server = std::make_unique<Server>(*this, static_cast<int>(servers_.size()) + 1);
+    server->SetFloodLimit(settings_.floodLimit);
     ownedServers_.push_back(std::move(server));  // on failure `server` still owns it
     servers_.push_back(ownedServers_.back().get());
     return *servers_.back();
@@ -153,8 +154,12 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     }
     SavedObject saved;
     if (!ObjectsForLogin(*player, server, saved)) return ObjectId();
+    // Marked until its stored messages are out: a login that memory runs
+    // out in is finished by the next Step.
+    unfinishedLogins_.insert(name);
     const ObjectId id = server.AdmitPlayer(name, saved);
     if (id.IsNull()) {
+        unfinishedLogins_.erase(name);
         SaveObjects(*player, std::move(saved), &server);
         return id;
     }
@@ -166,22 +171,27 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     entry.toServer = server.Number();
     traffic_.Add(std::move(entry));
     server.DeliverStoredMessages(name);
+    unfinishedLogins_.erase(name);
     return id;
 }
 
 void World::MarkOffline(PlayerEntry& player) {
-    Server* server = GetServer(player.server);
+    const int from = player.server;
+    Server* server = GetServer(from);
     TrafficEntry entry;
     SavedObject saved;
-    if (server != nullptr && server->DismissPlayer(player.name, &saved)) {
+    const bool dismissed = server != nullptr && server->DismissPlayer(player.name, &saved);
+    // The roster follows the server at once; the objects' keeping and the
+    // log line come after.
+    player.server = 0;
+    player.object = ObjectId();
+    if (dismissed) {
         SaveObjects(player, std::move(saved), server);
         if (player.unsaved != nullptr) entry.note = "objects not saved: " + StoreFailure();
     }
     entry.kind = TrafficKind::Logout;
     entry.toName = player.name;
-    entry.toServer = player.server;
-    player.server = 0;
-    player.object = ObjectId();
+    entry.toServer = from;
     traffic_.Add(std::move(entry));
 }
 
@@ -225,8 +235,20 @@ ObjectId World::MovePlayer(const std::u16string& name, Server& server) {
 
 // ---------------------------------------------------------------- clients
 
+void World::ClientOffline(const std::u16string& name, const IVarList& list, const std::string& what) {
+    TrafficEntry entry;
+    entry.kind = TrafficKind::Dropped;
+    entry.toName = name;
+    entry.list = list;
+    entry.note = "client offline" + what;
+    traffic_.Add(std::move(entry));
+}
+
 bool World::DeliverToClient(const std::u16string& name, const IVarList& message) {
-    if (!IsOnline(name)) return false;
+    if (!IsOnline(name)) {
+        ClientOffline(name, message, "");
+        return false;
+    }
     inboxes_.AddMessage(name, message);
     TrafficEntry entry;
     entry.kind = TrafficKind::ClientMessage;
@@ -239,7 +261,10 @@ bool World::DeliverToClient(const std::u16string& name, const IVarList& message)
 
 bool World::DeliverSysInfo(const std::u16string& name, int kind, const std::string& textId,
                            const IVarList& args) {
-    if (!IsOnline(name)) return false;
+    if (!IsOnline(name)) {
+        ClientOffline(name, args, ": sysinfo kind " + std::to_string(kind) + " \"" + textId + "\"");
+        return false;
+    }
     SysInfoMessage info;
     info.kind = kind;
     info.textId = textId;
@@ -254,6 +279,17 @@ bool World::DeliverSysInfo(const std::u16string& name, int kind, const std::stri
     inboxes_.AddSysInfo(name, std::move(info));
     traffic_.Add(std::move(entry));
     return true;
+}
+
+void World::ClientMessageRefused(const std::u16string& name, int server, const IVarList& message,
+                                 const std::string& reason) {
+    TrafficEntry entry;
+    entry.kind = TrafficKind::Refused;
+    entry.toName = name;
+    entry.toServer = server;
+    entry.list = message;
+    entry.note = reason;
+    traffic_.Add(std::move(entry));
 }
 
 }  // namespace refhost

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -139,6 +140,9 @@ public:
     bool DeliverToClient(const std::u16string& name, const IVarList& message) override;
     bool DeliverSysInfo(const std::u16string& name, int kind, const std::string& textId,
                         const IVarList& args) override;
+    // Logged as a refusal of the client's message.
+    void ClientMessageRefused(const std::u16string& name, int server, const IVarList& message,
+                              const std::string& reason) override;
 
 private:
     struct PlayerEntry {
@@ -155,7 +159,8 @@ private:
     // Gives the message its place in the sending order (and, when new, its id).
     void Stamp(PlayerMessage& message);
     void Enqueue(PlayerMessage message, const std::string& note = std::string());
-    void Deliver(PlayerMessage message);
+    // Copies the message only where it goes on (redirected).
+    void Deliver(const PlayerMessage& message);
     // A message whose target is not there when it arrives goes on by route
     // 3, as a real server would redirect it: to the player's server if the
     // player is online again elsewhere, else into the mailbox for login.
@@ -177,6 +182,11 @@ private:
     void NoteStoreFailure(int server, const std::string& text);
     // Why the store did not keep a message: "mailbox full" or its failure.
     std::string NotKept(WorldStore::Result result) const;
+    // Logs what could not reach the client of a player who is not online.
+    void ClientOffline(const std::u16string& name, const IVarList& list, const std::string& what);
+    // Finishes the logins that memory ran out in: their taken stored
+    // messages wait again and, for a player online, go out now.
+    void FinishLogins();
 
     WorldSettings settings_;
     std::unique_ptr<WorldStore> store_;
@@ -185,6 +195,7 @@ private:
     std::deque<PlayerEntry> players_;  // entries never move
     std::unordered_map<std::u16string, std::size_t> playerIndex_;  // into players_
     std::deque<PlayerMessage> queue_;
+    std::unordered_set<std::u16string> unfinishedLogins_;
     std::uint64_t nextSequence_ = 1;
     std::uint32_t nextRecordSerial_ = 1;
     ClientInboxes inboxes_;

@@ -69,6 +69,11 @@ public:
     // the named player; false when the player is not online.
     virtual bool DeliverSysInfo(const std::u16string& name, int kind, const std::string& textId,
                                 const IVarList& args) = 0;
+    // Told when server `server` refused a message from the named player's
+    // client (`reason`: "flood limit"), for the world's records; the server
+    // tells the client itself. Nothing by default.
+    virtual void ClientMessageRefused(const std::u16string& /*name*/, int /*server*/,
+                                      const IVarList& /*message*/, const std::string& /*reason*/) {}
 };
 
 }  // namespace refhost

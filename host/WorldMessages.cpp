@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "TextConversion.h"
 #include "host/ListFormat.h"
 #include "host/Server.h"
 #include "host/World.h"
@@ -126,7 +127,7 @@ std::size_t World::StoredCount(const std::u16string& name) const {
     return FindPlayer(name) != nullptr && store_->CountMessages(name, count) == WorldStore::Result::Ok ? count : 0;
 }
 
-void World::Deliver(PlayerMessage message) {
+void World::Deliver(const PlayerMessage& message) {
     if (message.route == kRouteLocal) {
         Server* server = GetServer(message.toServer);
         if (server != nullptr && server->Exists(message.to)) {
@@ -136,7 +137,7 @@ void World::Deliver(PlayerMessage message) {
             // Not a player's object: there is nobody to keep it for.
             Drop(message, message.toServer, "target object gone");
         } else {
-            Redirect(std::move(message), "target object gone");
+            Redirect(message, "target object gone");
         }
         return;
     }
@@ -144,7 +145,7 @@ void World::Deliver(PlayerMessage message) {
     if (player == nullptr) {
         Drop(message, 0, "no such player");
     } else if (player->server == 0) {
-        Redirect(std::move(message), "target logged out");
+        Redirect(message, "target logged out");
     } else {
         traffic_.AddMessage(TrafficKind::Delivered, message, player->server);
         GetServer(player->server)->ReceivePlayerMessage(message);
@@ -183,16 +184,39 @@ void World::Drop(const PlayerMessage& message, int toServer, const std::string& 
     if (sender == nullptr) return;
     const std::string target =
         message.toName.empty() ? FormatObjectIdText(message.to) : WideToUtf8(message.toName);
-    sender->Note("player message " + std::to_string(message.Number()) + " to " + target + " (route " +
-                 std::to_string(message.route) + ") dropped: " + why);
+    const std::string line = "player message " + std::to_string(message.Number()) + " to " + target + " (route " +
+                             std::to_string(message.route) + ") dropped: " + why;
+    sender->Note(line);
+    // Trace lines are in the server's code page, as a module writes them.
+    sender->Trace(ToNarrowText(Utf8ToWideText(line.c_str()), 0).c_str());
+}
+
+void World::FinishLogins() {
+    while (!unfinishedLogins_.empty()) {
+        const std::u16string name = *unfinishedLogins_.begin();
+        PlayerEntry* player = EditPlayer(name);
+        if (player != nullptr) {
+            player->mailbox.ReleaseTaken();
+            if (Server* server = GetServer(player->server)) server->DeliverStoredMessages(name);
+        }
+        unfinishedLogins_.erase(name);
+    }
 }
 
 bool World::Step() {
+    if (!unfinishedLogins_.empty()) FinishLogins();
     if (queue_.empty()) return false;
     PlayerMessage message = std::move(queue_.front());
     queue_.pop_front();
     const int number = message.Number();
-    Deliver(std::move(message));
+    try {
+        Deliver(message);
+    } catch (...) {
+        // Memory ran out on the way: the message is not lost, it is first
+        // again for the next step.
+        queue_.push_front(std::move(message));
+        throw;
+    }
     if (const std::optional<std::u16string> leaving = faults_.TakeLogoutAfter(number)) Logout(*leaving);
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "host/FloodLimit.h"
+
 namespace refhost {
 
 struct WorldSettings {
@@ -11,6 +13,10 @@ struct WorldSettings {
     // fails (the kernel's SendStoredMessage reports false), so a player who
     // never logs in cannot collect messages without limit.
     std::size_t maxStoredMessages = 1000;
+    // The limit on each player's client messages that every server of the
+    // world applies (Server::SetFloodLimit). On by default; load tests
+    // switch it off.
+    FloodSettings floodLimit;
 };
 
 }  // namespace refhost

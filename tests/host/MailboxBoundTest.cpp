@@ -1,6 +1,5 @@
 // Stored messages of an offline player are bounded: past the world's
-// maxStoredMessages the kernel's store reports failure, and a look at that
-// player is refused to the asker instead of piling up.
+// maxStoredMessages the kernel's store reports failure instead of piling up.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +9,6 @@
 #include "host/ListFormat.h"
 #include "host/Server.h"
 #include "host/World.h"
-#include "ModuleWorld.h"
 
 using namespace refhost;
 
@@ -90,47 +88,9 @@ TEST(MailboxBound, MessageThatCannotBeKeptIsDroppedWithItsReason) {
     EXPECT_EQ(traffic, (std::vector<std::string>{
                            "#1 stored route 3 Alice@1 -> Dave [503, w\"Alice\"] (target logged out; kept for login)",
                            "#2 dropped route 3 Alice@1 -> Dave [503, w\"Alice\"] (target logged out; mailbox full)"}));
-    EXPECT_EQ(server.LinesUtf8(LogKind::Host),
-              std::vector<std::string>{"player message 503 to Dave (route 3) dropped: target logged out; mailbox full"});
-}
-
-// Alice (server 1) looks at Bob's equipment while Bob is offline, through
-// the look module, in a world that keeps one stored message per player.
-class FullMailboxLook : public ModuleWorld {
-protected:
-    FullMailboxLook() : ModuleWorld(OneStoredMessage()) {}
-
-    void SetUp() override {
-        ModuleWorld::SetUp();
-        alice = AddPlayer(one, u"Alice");
-        AddPlayer(two, u"Bob");
-        ASSERT_TRUE(world.Logout(u"Bob"));
-    }
-
-    static WorldSettings OneStoredMessage() {
-        WorldSettings settings;
-        settings.maxStoredMessages = 1;
-        return settings;
-    }
-
-    ObjectId alice;
-};
-
-TEST_F(FullMailboxLook, AskerIsToldThePlayerIsUnreachable) {
-    EXPECT_EQ(one.RaiseCustomMessage(alice, Message(20010, u"Bob")), 1);
-    world.RunUntilIdle();
-    EXPECT_TRUE(Infos(u"Alice").empty());
-    EXPECT_EQ(world.StoredCount(u"Bob"), 1u);
-
-    EXPECT_EQ(one.RaiseCustomMessage(alice, Message(20010, u"Bob")), 1);
-    world.RunUntilIdle();
-    EXPECT_EQ(Infos(u"Alice"), std::vector<std::string>{"7920 [w\"Bob\"]"});
-    EXPECT_EQ(world.StoredCount(u"Bob"), 1u);
-
-    // The stored look is answered when Bob logs in.
-    ASSERT_FALSE(world.Login(u"Bob", two).IsNull());
-    world.RunUntilIdle();
-    EXPECT_EQ(Received(u"Alice"), std::vector<int>{20500});
+    const std::vector<std::string> why{"player message 503 to Dave (route 3) dropped: target logged out; mailbox full"};
+    EXPECT_EQ(server.LinesUtf8(LogKind::Host), why);
+    EXPECT_EQ(server.LinesUtf8(LogKind::Trace), why);  // the sending server's trace tells it too
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -29,7 +32,8 @@ std::vector<std::string> g_calls;
 
 class FakeModule : public IModule {
 public:
-    FakeModule(std::string name, bool initResult) : name_(std::move(name)), initResult_(initResult) {}
+    FakeModule(std::string name, bool initResult, bool afterInitResult = true)
+        : name_(std::move(name)), initResult_(initResult), afterInitResult_(afterInitResult) {}
     bool Init(IKernel* kernel) override {
         g_calls.push_back(name_ + ".Init");
         if (!initResult_) {
@@ -40,7 +44,7 @@ public:
     }
     bool AfterInit(IKernel*) override {
         g_calls.push_back(name_ + ".AfterInit");
-        return true;
+        return afterInitResult_;
     }
     bool Shut() override {
         g_calls.push_back(name_ + ".Shut");
@@ -50,19 +54,38 @@ public:
 private:
     std::string name_;
     bool initResult_;
+    bool afterInitResult_;
 };
 
 class FakeCreator : public IModuleCreator {
 public:
-    FakeCreator(IModuleCreator* next, const char* name) : IModuleCreator(next), name_(name) {}
+    FakeCreator(IModuleCreator* next, const char* name, bool makesModule = true)
+        : IModuleCreator(next), name_(name), makesModule_(makesModule) {}
     const char* GetName() const override { return name_; }
     IModule* Create() override {
-        if (module == nullptr) module = new FakeModule(name_ != nullptr ? name_ : "", true);
+        if (module == nullptr && makesModule_) module = new FakeModule(name_ != nullptr ? name_ : "", true);
         return module;
     }
 
 private:
     const char* name_;
+    bool makesModule_;
+};
+
+// A creator list of `count` creators with names of their own.
+class CreatorChain {
+public:
+    explicit CreatorChain(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) names_.push_back("Module" + std::to_string(i));
+        for (std::size_t i = count; i-- > 0;) {
+            creators_.emplace_front(creators_.empty() ? nullptr : &creators_.front(), names_[i].c_str());
+        }
+    }
+    IModuleCreator* Head() { return creators_.empty() ? nullptr : &creators_.front(); }
+
+private:
+    std::deque<std::string> names_;  // deques: addresses stay put
+    std::deque<FakeCreator> creators_;
 };
 
 IModuleCreator* g_head = nullptr;
@@ -105,35 +128,53 @@ TEST_F(Loader, LibraryWithoutEntryPointsIsRefused) {
 TEST_F(Loader, EntryPointProblemsAreNamed) {
     FakeCreator only(nullptr, "Only");
     FakeCreator nameless(nullptr, nullptr);
+    FakeCreator empty(nullptr, "Empty", false);
+    CreatorChain tooMany(ModuleLoader::kMaxCreators + 1);
     struct Case {
         const char* what;
         unsigned int version;
         IModuleCreator* head;
         GetVersionEntry getVersion;
+        GetModuleCreatorEntry getCreator;
         std::string error;
     };
     const Case cases[] = {
-        {"wrong version", 0x20010012u, &only, TestVersion,
+        {"wrong version", 0x20010012u, &only, TestVersion, TestCreators,
          "test: interface version 0x20010012, the host expects 0x20010011"},
-        {"version zero", 0u, &only, TestVersion,
+        {"version zero", 0u, &only, TestVersion, TestCreators,
          "test: interface version 0x00000000, the host expects 0x20010011"},
-        {"no version entry", kLogicModuleVersion, &only, nullptr,
+        {"no version entry", kLogicModuleVersion, &only, nullptr, TestCreators,
          "test: no entry point QvGameLogic_GetVersion"},
-        {"empty creator list", kLogicModuleVersion, nullptr, TestVersion,
+        {"no creator entry", kLogicModuleVersion, &only, TestVersion, nullptr,
+         "test: no entry point QvGameLogic_GetModuleCreator"},
+        {"empty creator list", kLogicModuleVersion, nullptr, TestVersion, TestCreators,
          "test: the creator list is empty"},
-        {"nameless creator", kLogicModuleVersion, &nameless, TestVersion,
+        {"nameless creator", kLogicModuleVersion, &nameless, TestVersion, TestCreators,
          "test: a creator has no module name"},
+        {"creator made no module", kLogicModuleVersion, &empty, TestVersion, TestCreators,
+         "test: the creator of Empty made no module"},
+        {"more creators than a list may hold", kLogicModuleVersion, tooMany.Head(), TestVersion, TestCreators,
+         "test: the creator list loops"},
     };
     for (const Case& c : cases) {
         g_version = c.version;
         g_head = c.head;
         Server server;
         std::string error;
-        EXPECT_FALSE(server.LoadEntryPoints(c.getVersion, TestCreators, "test", error)) << c.what;
+        EXPECT_FALSE(server.LoadEntryPoints(c.getVersion, c.getCreator, "test", error)) << c.what;
         EXPECT_EQ(error, c.error) << c.what;
         EXPECT_TRUE(server.ModuleNames().empty()) << c.what;
     }
     EXPECT_EQ(only.module, nullptr);  // a wrong version creates nothing
+}
+
+TEST_F(Loader, ListOfTheMostCreatorsIsAccepted) {
+    CreatorChain most(ModuleLoader::kMaxCreators);
+    g_head = most.Head();
+    Server server;
+    std::string error;
+    EXPECT_TRUE(server.LoadEntryPoints(TestVersion, TestCreators, "test", error)) << error;
+    EXPECT_EQ(server.ModuleNames().size(), ModuleLoader::kMaxCreators);
 }
 
 TEST_F(Loader, LoopingCreatorListIsRefused) {
@@ -157,11 +198,12 @@ TEST_F(Loader, FailedInitIsReportedWithItsLinesAndGetsNoAfterInit) {
     ASSERT_TRUE(server.LoadEntryPoints(TestVersion, TestCreators, "test", error)) << error;
     ASSERT_TRUE(server.AddModule("Beta", std::make_unique<FakeModule>("Beta", false)));
     EXPECT_FALSE(server.AddModule("Beta", std::make_unique<FakeModule>("Beta", true)));
-    EXPECT_EQ(server.ModuleNames(), (std::vector<std::string>{"Alpha", "Gamma", "Beta"}));
+    ASSERT_TRUE(server.AddModule("Delta", std::make_unique<FakeModule>("Delta", true, false)));
+    EXPECT_EQ(server.ModuleNames(), (std::vector<std::string>{"Alpha", "Gamma", "Beta", "Delta"}));
 
     const StartReport report = server.StartModules();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Alpha.Init", "Gamma.Init", "Beta.Init",
-                                                 "Alpha.AfterInit", "Gamma.AfterInit"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Alpha.Init", "Gamma.Init", "Beta.Init", "Delta.Init",
+                                                 "Alpha.AfterInit", "Gamma.AfterInit", "Delta.AfterInit"}));
     EXPECT_FALSE(report.AllStarted());
     const ModuleStart* beta = report.Find("Beta");
     ASSERT_NE(beta, nullptr);
@@ -172,12 +214,20 @@ TEST_F(Loader, FailedInitIsReportedWithItsLinesAndGetsNoAfterInit) {
     EXPECT_EQ(beta->initLines[1].Format(), "echo: see trace");
     EXPECT_TRUE(report.Find("Alpha")->afterInit);
     EXPECT_TRUE(report.Find("Alpha")->initLines.empty());
-    EXPECT_EQ(server.Log().back().Format(), "host: module Beta: Init failed");
+    // A failed AfterInit is a module that did not start, too.
+    EXPECT_TRUE(report.Find("Delta")->init);
+    EXPECT_FALSE(report.Find("Delta")->afterInit);
+    std::vector<std::string> notes;
+    for (const LogLine& line : server.Log()) {
+        if (line.kind == LogKind::Host) notes.push_back(line.text);
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"loaded test (version 0x20010011)", "module Beta: Init failed",
+                                               "module Delta: AfterInit failed"}));
     EXPECT_TRUE(server.StartModules().modules.empty());  // nothing left to start
 
     g_calls.clear();
     server.ShutModules();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Beta.Shut", "Gamma.Shut", "Alpha.Shut"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Delta.Shut", "Beta.Shut", "Gamma.Shut", "Alpha.Shut"}));
     EXPECT_EQ(server.GetLogicModule("Alpha"), nullptr);
 }
 
@@ -253,23 +303,122 @@ TEST_F(Loader, LibraryModuleWhoseInitFailsIsReportedAndUnloaded) {
     EXPECT_FALSE(IsMapped(path));
 }
 
+// ---------------------------------------------------------------- private copies
+
+// Sets TMPDIR while in scope.
+class ScopedTmpDir {
+public:
+    explicit ScopedTmpDir(const std::string& value) {
+        const char* old = std::getenv("TMPDIR");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("TMPDIR", value.c_str(), 1);
+    }
+    ~ScopedTmpDir() {
+        if (had_) {
+            setenv("TMPDIR", old_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    ScopedTmpDir(const ScopedTmpDir&) = delete;
+    ScopedTmpDir& operator=(const ScopedTmpDir&) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+// A file already loaded in the process is loaded again from a private copy
+// in TMPDIR, which is gone once mapped. The tests run as root, so an
+// unwritable TMPDIR is one that is a file or does not exist.
+TEST_F(Loader, SecondLoadOfAFileGoesThroughAPrivateCopyThatIsNotLeftBehind) {
+    namespace fs = std::filesystem;
+    std::string scratch = (fs::temp_directory_path() / "loadertest-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&scratch[0]), nullptr);
+    const fs::path plainFile = fs::path(scratch) / "plain-file";
+    std::FILE* made = std::fopen(plainFile.c_str(), "w");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    const fs::path copies = fs::path(scratch) / "copies";
+    ASSERT_TRUE(fs::create_directory(copies));
+
+    const std::string path = FailingInitModule_PATH;
+    Server first;
+    std::string error;
+    ASSERT_TRUE(first.LoadLibrary(path, error)) << error;
+    struct Case {
+        const char* what;
+        fs::path tmpdir;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"TMPDIR is a file", plainFile, false},
+        {"TMPDIR does not exist", fs::path(scratch) / "missing", false},
+        {"TMPDIR is a folder", copies, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedTmpDir tmpdir(c.tmpdir.string());
+        Server second;
+        EXPECT_EQ(second.LoadLibrary(path, error), c.loads);
+        if (c.loads) {
+            EXPECT_NE(second.GetLogicModule("FailingInitSystem"), first.GetLogicModule("FailingInitSystem"));
+        } else {
+            EXPECT_EQ(error, "cannot load module library " + path + ": no private copy could be made");
+            EXPECT_TRUE(second.ModuleNames().empty());
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(copies)) << "a private copy was left behind";
+    fs::remove_all(scratch);
+}
+
+// ---------------------------------------------------------------- start-up with one library
+
+TEST(StartModuleLibrary, StartsWhatItLoadsAndSaysWhatDidNotStart) {
+    struct Case {
+        const char* what;
+        std::string path;
+        bool ok;
+        std::string problem;  // a prefix of it for a missing file
+    };
+    const Case cases[] = {
+        {"the look module", LOOK_MODULE_PATH, true, ""},
+        {"no such file", "/no/such/dir/libNothing.so", false,
+         "cannot load module library /no/such/dir/libNothing.so: "},
+        {"a module whose Init fails", FailingInitModule_PATH, false,
+         "FailingInitSystem: Init failed\n"
+         "  trace: FailingInitSystem: missing resource\n"
+         "  echo: FailingInitSystem: not started\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Server server;
+        const LibraryStart start = server.StartModuleLibrary(c.path);
+        EXPECT_EQ(start.Ok(), c.ok);
+        EXPECT_EQ(start.Problem().rfind(c.problem, 0), 0u) << start.Problem();
+        // The stand-ins are there (and started) whatever became of the library.
+        EXPECT_NE(server.StandInSysInfo(), nullptr);
+        EXPECT_EQ(start.report.Find(kSysInfoSystemName) != nullptr, start.error.empty());
+    }
+    Server choosy;
+    EXPECT_TRUE(choosy.StartModuleLibrary(FailingInitModule_PATH, kStandInItemBase).error.empty());
+    EXPECT_EQ(choosy.ModuleNames(), (std::vector<std::string>{kItemBaseSystemName, "FailingInitSystem"}));
+}
+
 // ---------------------------------------------------------------- the look module
 
-TEST(LookModuleLoad, StartsWithTheStandInsAndRegistersItsCallbacks) {
+// What the look module does is tested with the module's own tests; here,
+// what the host does with it: callbacks in, modules per server, callbacks
+// out again at shut.
+TEST(LookModuleLoad, CallbacksComeWithTheModuleAndGoWithIt) {
     Server server;
-    server.InstallStandIns();
-    std::string error;
-    ASSERT_TRUE(server.LoadLibrary(LOOK_MODULE_PATH, error)) << error;
+    const LibraryStart start = server.StartModuleLibrary(LOOK_MODULE_PATH);
+    ASSERT_TRUE(start.Ok()) << start.Problem();
     EXPECT_EQ(server.ModuleNames(), (std::vector<std::string>{"ItemBaseSystem", "ContainerBaseSystem",
                                                               "SysInfoSystem", "LookSystem"}));
-    const StartReport report = server.StartModules();
-    EXPECT_TRUE(report.AllStarted());
-    EXPECT_TRUE(server.TraceLines().empty());
-    for (int id : {20010, 20011, 150527, 150538}) EXPECT_EQ(server.CustomMsgHandlerCount(id), 1u) << id;
-    for (int id : {135, 136, 137, 138, 1055, 1056, 1074}) {
-        EXPECT_EQ(server.ClassEventHandlerCount("player", id), 1u) << id;
-    }
-    EXPECT_TRUE(server.HasScriptFunction("qv_test_lookequips"));
+    EXPECT_EQ(server.CustomMsgHandlerCount(20010), 1u);
+    EXPECT_EQ(server.ClassEventHandlerCount("player", 135), 1u);
     EXPECT_TRUE(server.HasScriptFunction("qv_test_lookitem"));
 
     // After shutdown nothing can call into the closed library.
@@ -280,110 +429,20 @@ TEST(LookModuleLoad, StartsWithTheStandInsAndRegistersItsCallbacks) {
     EXPECT_EQ(server.GetLogicModule("LookSystem"), nullptr);
 }
 
-TEST(LookModuleLoad, MissingSiblingFailsInitWithTheModulesOwnLines) {
-    struct Case {
-        unsigned standIns;
-        const char* missing;
-        const char* location;
-    };
-    const Case cases[] = {
-        {0, "ItemBaseSystem", ".\\LookSystem (74)"},
-        {kStandInContainerBase | kStandInSysInfo, "ItemBaseSystem", ".\\LookSystem (74)"},
-        {kStandInItemBase, "ContainerBaseSystem", ".\\LookSystem (75)"},
-        {kStandInItemBase | kStandInContainerBase, "SysInfoSystem", ".\\LookSystem (76)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.standIns);
-        Server server;
-        server.InstallStandIns(c.standIns);
-        std::string error;
-        ASSERT_TRUE(server.LoadLibrary(LOOK_MODULE_PATH, error)) << error;
-        const StartReport report = server.StartModules();
-        const ModuleStart* look = report.Find("LookSystem");
-        ASSERT_NE(look, nullptr);
-        EXPECT_FALSE(look->init);
-        EXPECT_FALSE(look->afterInit);
-        const std::string message = std::string("Not exist ") + c.missing + " module!";
-        EXPECT_EQ(server.TraceLines(), (std::vector<std::string>{message, c.location}));
-        EXPECT_EQ(server.EchoLines(), (std::vector<std::string>{message, c.location}));
-        ASSERT_EQ(look->initLines.size(), 4u);
-        EXPECT_EQ(look->initLines[0].Format(), "trace: " + message);
-        EXPECT_EQ(server.CustomMsgHandlerCount(20010), 0u);  // no AfterInit
-    }
-}
-
-// Loads the look module, with the stand-ins, into each of the servers.
-void StartLookOn(std::initializer_list<Server*> servers) {
-    for (Server* s : servers) {
-        s->InstallStandIns();
-        std::string error;
-        ASSERT_TRUE(s->LoadLibrary(LOOK_MODULE_PATH, error)) << error;
-        ASSERT_TRUE(s->StartModules().AllStarted());
-    }
-}
-
 TEST(LookModuleLoad, EachServerGetsItsOwnModule) {
     World world;
     Server& s1 = world.AddServer();
     Server& s2 = world.AddServer();
-    StartLookOn({&s1, &s2});
-    ASSERT_FALSE(HasFatalFailure());
+    for (Server* s : {&s1, &s2}) {
+        const LibraryStart start = s->StartModuleLibrary(LOOK_MODULE_PATH);
+        ASSERT_TRUE(start.Ok()) << start.Problem();
+    }
     std::string error;
     ASSERT_NE(s1.GetLogicModule("LookSystem"), nullptr);
     EXPECT_NE(s1.GetLogicModule("LookSystem"), s2.GetLogicModule("LookSystem"));
     // A second load into the same server meets its own module name.
     EXPECT_FALSE(s1.LoadLibrary(LOOK_MODULE_PATH, error));
     EXPECT_TRUE(Contains(error, "a module named LookSystem is already registered")) << error;
-}
-
-// One equipment look across two servers, through the client message, the
-// queued player messages and the stand-ins.
-TEST(LookModuleLoad, EquipmentLookCrossesServers) {
-    World world;
-    Server& s1 = world.AddServer();
-    Server& s2 = world.AddServer();
-    StartLookOn({&s1, &s2});
-    ASSERT_FALSE(HasFatalFailure());
-    const ObjectId alice = s1.CreatePlayer(u"Alice");
-    const ObjectId bob = s2.CreatePlayer(u"Bob");
-    const ObjectId box = s2.CreateChild(bob, Server::kContainerClass, u"EquipBox");
-    const ObjectId sword = s2.CreateChild(box, Server::kItemClass);
-    ASSERT_TRUE(s2.PutWideStr(sword, "Name", u"Sword"));
-    ASSERT_TRUE(s2.PutString(sword, "WorldUID", "S-1"));
-    ASSERT_TRUE(s2.PutInt(sword, "Price", 50));
-
-    CVarList request;
-    request.AddInt(20010);
-    request.AddWideStr(u"Bob");
-    EXPECT_EQ(s1.RaiseCustomMessage(alice, request), 1);
-    EXPECT_EQ(world.RunUntilIdle(), 2u);  // 135 to Bob, 136 back to Alice
-    const std::vector<CVarList>& inbox = world.ClientInbox(u"Alice");
-    ASSERT_EQ(inbox.size(), 1u);
-    const CVarList& answer = inbox[0];
-    ASSERT_EQ(answer.GetCount(), 4u) << FormatVarList(answer);
-    EXPECT_EQ(answer.GetInt(0), 20500);
-    EXPECT_EQ(std::u16string(answer.GetWideStr(1)), u"Bob");
-    EXPECT_EQ(std::u16string(answer.GetWideStr(2)).rfind(u"<Player><Properties Model=", 0), 0u);
-    EXPECT_EQ(std::u16string(answer.GetWideStr(3)), u"Name=Sword; WorldUID=S-1");
-    EXPECT_EQ(s2.StandInItemBase()->CallCount(), 1);
-    EXPECT_EQ(s1.StandInItemBase()->CallCount(), 0);
-
-    // The same look with Bob's item refused leaves the item out.
-    s2.StandInItemBase()->RefuseItem(sword);
-    s1.RaiseCustomMessage(alice, request);
-    world.RunUntilIdle();
-    ASSERT_EQ(world.ClientInbox(u"Alice").size(), 2u);
-    EXPECT_EQ(world.ClientInbox(u"Alice")[1].GetCount(), 3u);
-
-    // Script arguments of the wrong kind raise the module's error.
-    CVarList args;
-    args.AddObject(alice);
-    args.AddInt(5);
-    const ScriptResult result = s1.RunScript("qv_test_lookequips", args);
-    EXPECT_TRUE(result.found);
-    EXPECT_EQ(result.returnValue, 1);
-    EXPECT_EQ(result.errors, (std::vector<std::string>{"qv_test_lookequips argument 2 not wide string"}));
-    EXPECT_EQ(s1.Lines(LogKind::ScriptError), result.errors);
 }
 
 }  // namespace

@@ -310,9 +310,10 @@ TEST_F(WorldRoutes, MessageToAGoneObjectOfNoPlayerIsDroppedWithItsReason) {
     const TrafficEntry& last = world.Traffic().back();
     EXPECT_EQ(last.kind, TrafficKind::Dropped);
     EXPECT_EQ(last.note, "target object gone");
-    EXPECT_EQ(s1.LinesUtf8(LogKind::Host),
-              std::vector<std::string>{"player message 503 to " + FormatObjectIdText(guard) +
-                                       " (route 1) dropped: target object gone"});
+    const std::vector<std::string> why{"player message 503 to " + FormatObjectIdText(guard) +
+                                       " (route 1) dropped: target object gone"};
+    EXPECT_EQ(s1.LinesUtf8(LogKind::Host), why);
+    EXPECT_EQ(s1.LinesUtf8(LogKind::Trace), why);
 }
 
 // Sends the player away again and stores a message for him meanwhile.
@@ -456,10 +457,20 @@ TEST_F(WorldRoutes, ClientsReceiveListsAndSystemInformationAcrossServers) {
     world.MovePlayer(u"Alice", s2);
     EXPECT_EQ(world.ClientInbox(u"Alice").size(), 1u);
 
+    // What could not reach an offline player's client is logged with the reason.
+    EXPECT_EQ(TrafficLines(world), (std::vector<std::string>{
+                                       "#1 client Alice@1 [20500, w\"Bob\", \"text\"]",
+                                       "#2 client Bob@2 [20500, w\"Bob\", \"text\"]",
+                                       "#3 dropped client Dave [20500, w\"Bob\", \"text\"] (client offline)",
+                                       "#4 sysinfo Alice@1 kind 2 \"7920\" [w\"Nobody\"]",
+                                       "#5 sysinfo Bob@2 kind 2 \"7921\" [w\"Nobody\"]",
+                                       "#6 dropped client Dave [w\"Nobody\"] (client offline: sysinfo kind 2 \"7921\")",
+                                       "#7 logout Alice@1",
+                                       "#8 login Alice@2",
+                                   }));
     std::ostringstream printed;
     world.PrintTraffic(printed);
     EXPECT_NE(printed.str().find("#1 client Alice@1 [20500, w\"Bob\", \"text\"]\n"), std::string::npos);
-    EXPECT_NE(printed.str().find("#3 sysinfo Alice@1 kind 2 \"7920\" [w\"Nobody\"]\n"), std::string::npos);
     world.ClearInboxes();
     EXPECT_TRUE(world.ClientInbox(u"Alice").empty());
 }

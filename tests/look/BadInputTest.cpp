@@ -1,6 +1,7 @@
-// Malformed client messages, malformed player messages and bad script calls
-// against the module in a reference world: each runs with the list getters'
-// defaults (empty text, 0) and ends in the answer the rules give, never a crash.
+// Malformed client messages and malformed player messages against the
+// module in a reference world: each runs with the list getters' defaults
+// (empty text, 0) and ends in the answer the rules give, never a crash.
+// Bad script calls: ScriptArgumentTest.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -106,59 +107,5 @@ TEST_P(BadPlayerMessageTest, RunsWithTheGetterDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadPlayerMessageTest, ::testing::ValuesIn(kBadPlayerMessages),
                          [](const ::testing::TestParamInfo<BadMessageCase>& info) { return info.param.name; });
-
-// --- script functions through the host's script calls
-
-struct ScriptCallCase {
-    const char* name;
-    const char* function;
-    std::function<CVarList(const ObjectId& alice)> args;
-    int returnValue;
-    Strings errors;
-    Strings clientIds;
-};
-
-void PrintTo(const ScriptCallCase& c, std::ostream* os) { *os << c.name; }
-
-const ScriptCallCase kScriptCalls[] = {
-    {"EquipsRuns", "qv_test_lookequips", [](const ObjectId& a) { return List([&](CVarList& l) { l << a << u"Bob"; }); },
-     0, {}, {"20500"}},
-    {"EquipsOneArgument", "qv_test_lookequips", [](const ObjectId& a) { return List([&](CVarList& l) { l << a; }); },
-     1, {"qv_test_lookequips argument number error"}, {}},
-    {"EquipsNameFirst", "qv_test_lookequips",
-     [](const ObjectId& a) { return List([&](CVarList& l) { l << u"Bob" << a; }); }, 1,
-     {"qv_test_lookequips argument 1 not object"}, {}},
-    {"EquipsNarrowName", "qv_test_lookequips",
-     [](const ObjectId& a) { return List([&](CVarList& l) { l << a << "Bob"; }); }, 1,
-     {"qv_test_lookequips argument 2 not wide string"}, {}},
-    {"ItemRuns", "qv_test_lookitem",
-     [](const ObjectId& a) { return List([&](CVarList& l) { l << a << u"Bob" << "T-1"; }); }, 0, {}, {"20501"}},
-    {"ItemNoArguments", "qv_test_lookitem", [](const ObjectId&) { return CVarList(); }, 1,
-     {"qv_test_lookitem argument number error"}, {}},
-    {"ItemIntegerFirst", "qv_test_lookitem",
-     [](const ObjectId&) { return List([&](CVarList& l) { l << 1 << u"Bob" << "T-1"; }); }, 1,
-     {"qv_test_lookitem argument 1 not object"}, {}},
-    {"ItemSecondCheckedBeforeThird", "qv_test_lookitem",
-     [](const ObjectId& a) { return List([&](CVarList& l) { l << a << "Bob" << 42; }); }, 1,
-     {"qv_test_lookitem argument 2 not wide string"}, {}},
-    {"ItemIntegerId", "qv_test_lookitem",
-     [](const ObjectId& a) { return List([&](CVarList& l) { l << a << u"Bob" << 42; }); }, 1,
-     {"qv_test_lookitem argument 3 not string"}, {}},
-};
-
-class ScriptCallTest : public BadInputTest, public ::testing::WithParamInterface<ScriptCallCase> {};
-
-TEST_P(ScriptCallTest, ChecksThenLooks) {
-    const ScriptCallCase& c = GetParam();
-    const ScriptResult result = one.RunScript(c.function, c.args(alice));
-    world.RunUntilIdle();
-    ASSERT_TRUE(result.found);
-    EXPECT_EQ(result.returnValue, c.returnValue);
-    EXPECT_EQ(result.errors, c.errors);
-    EXPECT_EQ(ClientIds(), c.clientIds);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ScriptCallTest, ::testing::ValuesIn(kScriptCalls),
-                         [](const ::testing::TestParamInfo<ScriptCallCase>& info) { return info.param.name; });
 
 }  // namespace

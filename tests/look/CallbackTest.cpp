@@ -1,6 +1,6 @@
 // The module's callbacks called directly, as the host calls them: answers
-// forwarded to the asker's client, the VIP answer, the script functions'
-// argument checks, and what the item search is handed.
+// forwarded to the asker's client, the VIP answer and what the item search
+// is handed. The script functions' checks: ScriptArgumentTest.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -92,75 +92,6 @@ TEST_F(VipAnswerTest, GoneLookedPlayerSendsNothing) {
     EXPECT_EQ(Fire("event player 1074", kBob, List([](CVarList& l) { l << 1074 << u"Alice"; })), 1);
     EXPECT_TRUE(kernel.clientMessages.empty());
 }
-
-// --- script functions: checks in order, stopping at the first failure
-
-struct ScriptCase {
-    const char* name;
-    const char* function;
-    CVarList args;
-    Strings queries;      // the argument checks asked for, in order
-    const char* error;    // nullptr: no error, the request goes out
-    Strings sent;         // the player message sent to Bob, if any
-};
-
-void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
-
-const ObjectId kAliceArg(1, 1);
-
-const ScriptCase kScriptCases[] = {
-    {"EquipsNoArguments", "qv_test_lookequips", CVarList(), {"count"},
-     "qv_test_lookequips argument number error", {}},
-    {"EquipsThreeArgumentsCheckedByCountFirst", "qv_test_lookequips",
-     List([](CVarList& l) { l << 5 << 6 << 7; }), {"count"}, "qv_test_lookequips argument number error", {}},
-    {"EquipsFirstNotObject", "qv_test_lookequips", List([](CVarList& l) { l << u"Alice" << u"Bob"; }),
-     {"count", "object 1"}, "qv_test_lookequips argument 1 not object", {}},
-    {"EquipsSecondNarrow", "qv_test_lookequips", List([](CVarList& l) { l << kAliceArg << "Bob"; }),
-     {"count", "object 1", "wide 2"}, "qv_test_lookequips argument 2 not wide string", {}},
-    {"EquipsRequestGoesOut", "qv_test_lookequips", List([](CVarList& l) { l << kAliceArg << u"Bob"; }),
-     {"count", "object 1", "wide 2"}, nullptr, {"i:135", "w:Alice"}},
-    {"ItemTwoArguments", "qv_test_lookitem", List([](CVarList& l) { l << kAliceArg << u"Bob"; }), {"count"},
-     "qv_test_lookitem argument number error", {}},
-    {"ItemFirstNotObject", "qv_test_lookitem", List([](CVarList& l) { l << "x" << u"Bob" << "7"; }),
-     {"count", "object 1"}, "qv_test_lookitem argument 1 not object", {}},
-    {"ItemSecondNotWideBeforeThird", "qv_test_lookitem", List([](CVarList& l) { l << kAliceArg << 1 << 2; }),
-     {"count", "object 1", "wide 2"}, "qv_test_lookitem argument 2 not wide string", {}},
-    {"ItemThirdInteger", "qv_test_lookitem", List([](CVarList& l) { l << kAliceArg << u"Bob" << 42; }),
-     {"count", "object 1", "wide 2", "string 3"}, "qv_test_lookitem argument 3 not string", {}},
-    {"ItemThirdWide", "qv_test_lookitem", List([](CVarList& l) { l << kAliceArg << u"Bob" << u"42"; }),
-     {"count", "object 1", "wide 2", "string 3"}, "qv_test_lookitem argument 3 not string", {}},
-    {"ItemRequestGoesOut", "qv_test_lookitem", List([](CVarList& l) { l << kAliceArg << u"Bob" << "UID-42"; }),
-     {"count", "object 1", "wide 2", "string 3"}, nullptr, {"i:137", "w:Alice", "s:UID-42"}},
-};
-
-class ScriptFunctionTest : public LoadedLookSystem<HarnessKernel>,
-                           public ::testing::WithParamInterface<ScriptCase> {};
-
-TEST_P(ScriptFunctionTest, ChecksArgumentsInOrder) {
-    const ScriptCase& c = GetParam();
-    kernel.AddPlayer(kAlice, u"Alice");
-    kernel.AddPlayer(kBob, u"Bob");
-    kernel.scriptArgs = c.args;
-
-    const int result = CallScript(c.function);
-
-    EXPECT_EQ(kernel.scriptQueries, c.queries);
-    if (c.error != nullptr) {
-        EXPECT_EQ(result, 1);
-        EXPECT_EQ(kernel.scriptErrors, Strings{c.error});
-        EXPECT_TRUE(kernel.playerMessages.empty());
-    } else {
-        EXPECT_EQ(result, 0);
-        EXPECT_TRUE(kernel.scriptErrors.empty());
-        ASSERT_EQ(kernel.playerMessages.size(), 1u);
-        EXPECT_EQ(kernel.playerMessages[0].from, "1.1");
-        EXPECT_EQ(kernel.playerMessages[0].to, "2.2");
-        EXPECT_EQ(Entries(kernel.playerMessages[0].message), c.sent);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptFunctionTest, ::testing::ValuesIn(kScriptCases),
-                         [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
 
 // --- the item search: tool box first, then equipment, with the id as text
 

@@ -27,10 +27,8 @@ protected:
 
     void SetUp() override {
         for (Server* server : {&one, &two}) {
-            server->InstallStandIns();
-            std::string error;
-            ASSERT_TRUE(server->LoadLibrary(LOOK_MODULE_PATH, error)) << error;
-            ASSERT_TRUE(server->StartModules().AllStarted());
+            const refhost::LibraryStart start = server->StartModuleLibrary(LOOK_MODULE_PATH);
+            ASSERT_TRUE(start.Ok()) << start.Problem();
         }
     }
 

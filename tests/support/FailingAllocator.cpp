@@ -9,10 +9,12 @@ std::size_t g_allocations = 0;
 std::size_t g_frees = 0;
 std::size_t g_failCountdown = 0;  // n > 0: the n-th allocation from now fails
 bool g_fired = false;
+void (*g_failureObserver)() = nullptr;
 
 void* Allocate(std::size_t size, std::size_t alignment, bool nothrow) {
     if (g_failCountdown > 0 && --g_failCountdown == 0) {
         g_fired = true;
+        if (g_failureObserver != nullptr) g_failureObserver();
         if (nothrow) {
             return nullptr;
         }
@@ -86,7 +88,12 @@ FailingAllocation::FailingAllocation(std::size_t n) {
     g_fired = false;
 }
 
-FailingAllocation::~FailingAllocation() { g_failCountdown = 0; }
+FailingAllocation::~FailingAllocation() {
+    g_failCountdown = 0;
+    g_failureObserver = nullptr;
+}
+
+void FailingAllocation::OnFailure(void (*observer)()) { g_failureObserver = observer; }
 
 bool FailingAllocation::Fired() const { return g_fired; }
 

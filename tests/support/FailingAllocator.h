@@ -33,6 +33,9 @@ public:
 
     // True once the failure has happened.
     bool Fired() const;
+    // Called at the failing allocation, before it throws (or gives null),
+    // to see where it happened. It must not use operator new.
+    void OnFailure(void (*observer)());
 };
 
 // One run of a sweep.

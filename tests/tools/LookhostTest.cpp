@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Loads, passes the version check, and its module's Init refuses.
         CommandCase{"ModuleFailsToStart", "demo --module '" FailingInitModule_PATH "'", 1, false,
                     "lookhost: the look module did not start on server 1\n"
-                    "  FailingInitSystem: trace: FailingInitSystem: missing resource\n"},
+                    "  FailingInitSystem: Init failed\n"
+                    "    trace: FailingInitSystem: missing resource\n"},
 #endif
         CommandCase{"UnknownCommand", "frobnicate", 2, false, "lookhost: unknown command 'frobnicate'"},
         CommandCase{"NoCommand", "", 2, false, "lookhost: no command given"},

@@ -189,3 +189,5 @@ bool MakeExamplePlayer(Server& server, const std::u16string& name, const TiXmlEl
     NameContainers(server, player);
     return true;
 }
+
+std::string ExamplePlayerFile(const std::u16string& name) { return "players/" + WideTextToUtf8(name) + ".xml"; }

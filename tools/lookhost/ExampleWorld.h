@@ -43,6 +43,9 @@ bool LoginPlayer(refhost::Server& server, const std::u16string& name, std::strin
 bool LoadExamplePlayer(refhost::Server& server, const std::u16string& name, const std::string& file,
                        std::string& error);
 
+// The data file of a player under the examples folder: "players/<name>.xml".
+std::string ExamplePlayerFile(const std::u16string& name);
+
 // The same with the data given as an "Object" element (texts in the
 // server's code page); null data makes a player with nothing but a name.
 // A player the world knows logs in with her saved objects, as above.

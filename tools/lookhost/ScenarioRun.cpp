@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,21 +24,16 @@ namespace {
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text); }
 
 bool LoadModule(Server& server, const std::string& path, std::ostream& err) {
-    server.InstallStandIns();
-    std::string error;
-    if (!server.LoadLibrary(path, error)) {
-        err << "lookhost: cannot load the look module on server " << server.Number() << ": " << error << "\n";
+    const LibraryStart start = server.StartModuleLibrary(path);
+    if (start.Ok()) return true;
+    if (!start.error.empty()) {
+        err << "lookhost: cannot load the look module on server " << server.Number() << ": " << start.error << "\n";
         return false;
     }
-    const StartReport report = server.StartModules();
-    if (!report.AllStarted()) {
-        err << "lookhost: the look module did not start on server " << server.Number() << "\n";
-        for (const ModuleStart& module : report.modules) {
-            for (const LogLine& line : module.initLines) err << "  " << module.name << ": " << line.Format() << "\n";
-        }
-        return false;
-    }
-    return true;
+    err << "lookhost: the look module did not start on server " << server.Number() << "\n";
+    std::istringstream problem(start.Problem());
+    for (std::string line; std::getline(problem, line);) err << "  " << line << "\n";
+    return false;
 }
 
 // The action in words, for faults and failures.

@@ -72,14 +72,9 @@ bool ParseCount(const std::string& text, long long max, long long& out) {
 }
 
 bool LoadModule(Server& server, const std::string& path, std::string& error) {
-    server.InstallStandIns();
-    if (!server.LoadLibrary(path, error)) return false;
-    const StartReport report = server.StartModules();
-    if (report.AllStarted()) return true;
-    error = "the look module did not start";
-    for (const ModuleStart& module : report.modules) {
-        for (const LogLine& line : module.initLines) error += "\n  " + module.name + ": " + line.Format();
-    }
+    const LibraryStart start = server.StartModuleLibrary(path);
+    if (start.Ok()) return true;
+    error = start.error.empty() ? "the look module did not start:\n" + start.Problem() : start.error;
     return false;
 }
 
@@ -87,7 +82,7 @@ bool LoadModule(Server& server, const std::string& path, std::string& error) {
 bool BuildFromExamples(const std::string& folder, const std::u16string& name, SavedObject& saved,
                        std::string& error) {
     Server scratch;
-    return DeclareExampleClasses(scratch, folder, error) && LoadExamplePlayer(scratch, name, error) &&
+    return DeclareExampleClasses(scratch, folder, error) && LoadExamplePlayer(scratch, name, ExamplePlayerFile(name), error) &&
            scratch.DismissPlayer(name, &saved);
 }
 
