@@ -196,7 +196,7 @@ void World::FinishLogins() {
         const std::u16string name = *unfinishedLogins_.begin();
         PlayerEntry* player = EditPlayer(name);
         if (player != nullptr) {
-            player->mailbox.ReleaseTaken();
+            store_->ReleaseTaken(name);
             if (Server* server = GetServer(player->server)) server->DeliverStoredMessages(name);
         }
         unfinishedLogins_.erase(name);

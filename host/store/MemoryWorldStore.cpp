@@ -65,6 +65,10 @@ WorldStore::Result MemoryWorldStore::RemoveMessage(const std::u16string& name, c
     return entry != nullptr && entry->mailbox.Acknowledge(messageId) ? Result::Ok : Result::Missing;
 }
 
+void MemoryWorldStore::ReleaseTaken(const std::u16string& name) {
+    if (Entry* entry = Find(name)) entry->mailbox.ReleaseTaken();
+}
+
 WorldStore::Result MemoryWorldStore::CountMessages(const std::u16string& name, std::size_t& count) {
     Entry* entry = Find(name);
     if (entry == nullptr) return Result::Missing;

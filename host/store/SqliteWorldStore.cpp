@@ -205,6 +205,8 @@ WorldStore::Result SqliteWorldStore::TakeMessage(const std::u16string& name, Pla
     return Result::Missing;
 }
 
+void SqliteWorldStore::ReleaseTaken(const std::u16string& name) { taken_.erase(name); }
+
 WorldStore::Result SqliteWorldStore::RemoveMessage(const std::u16string& name, const std::string& messageId) {
     auto player = taken_.find(name);
     if (player != taken_.end()) {

@@ -52,6 +52,7 @@ public:
     Result PutMessage(const PlayerMessage& message) override;
     Result TakeMessage(const std::u16string& name, PlayerMessage& message) override;
     Result RemoveMessage(const std::u16string& name, const std::string& messageId) override;
+    void ReleaseTaken(const std::u16string& name) override;
     Result CountMessages(const std::u16string& name, std::size_t& count) override;
 
 private:

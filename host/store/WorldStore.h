@@ -77,6 +77,9 @@ public:
     // Removes a kept message, taken or waiting, by its message id. Ok,
     // Missing or Failed.
     virtual Result RemoveMessage(const std::u16string& name, const std::string& messageId) = 0;
+    // Every message of the player taken and not removed waits again, oldest
+    // first, for the next take (a login that could not finish).
+    virtual void ReleaseTaken(const std::u16string& name) = 0;
     // How many messages are kept for the player, taken ones included. Ok,
     // Missing (unknown player) or Failed.
     virtual Result CountMessages(const std::u16string& name, std::size_t& count) = 0;
