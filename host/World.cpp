@@ -152,15 +152,25 @@ ObjectId World::Login(const std::u16string& name, Server& server) {
     if (player == nullptr || player->server != 0 || GetServer(server.Number()) != &server) {
         return ObjectId();
     }
-    SavedObject saved;
-    if (!ObjectsForLogin(*player, server, saved)) return ObjectId();
+    // Made before the objects leave the store, so that giving them back
+    // when memory runs out on the way needs no memory.
+    auto objects = std::make_unique<SavedObject>();
     // Marked until its stored messages are out: a login that memory runs
     // out in is finished by the next Step.
     unfinishedLogins_.insert(name);
-    const ObjectId id = server.AdmitPlayer(name, saved);
+    bool taken = false;
+    ObjectId id;
+    try {
+        taken = ObjectsForLogin(*player, server, *objects);
+        if (taken) id = server.AdmitPlayer(name, *objects);
+    } catch (...) {
+        unfinishedLogins_.erase(name);
+        if (taken) player->unsaved = std::move(objects);
+        throw;
+    }
     if (id.IsNull()) {
         unfinishedLogins_.erase(name);
-        SaveObjects(*player, std::move(saved), &server);
+        if (taken) SaveObjects(*player, std::move(*objects), &server);
         return id;
     }
     player->server = server.Number();
@@ -179,14 +189,23 @@ void World::MarkOffline(PlayerEntry& player) {
     const int from = player.server;
     Server* server = GetServer(from);
     TrafficEntry entry;
-    SavedObject saved;
-    const bool dismissed = server != nullptr && server->DismissPlayer(player.name, &saved);
+    // Made first, so that keeping the objects when memory runs out on the
+    // way needs no memory.
+    auto saved = std::make_unique<SavedObject>();
+    const bool dismissed = server != nullptr && server->DismissPlayer(player.name, saved.get());
     // The roster follows the server at once; the objects' keeping and the
     // log line come after.
     player.server = 0;
     player.object = ObjectId();
     if (dismissed) {
-        SaveObjects(player, std::move(saved), server);
+        try {
+            SaveObjects(player, std::move(*saved), server);
+        } catch (...) {
+            // A store that fails leaves the objects as they were; unless
+            // they are kept in memory already, keep them there.
+            if (player.unsaved == nullptr) player.unsaved = std::move(saved);
+            throw;
+        }
         if (player.unsaved != nullptr) entry.note = "objects not saved: " + StoreFailure();
     }
     entry.kind = TrafficKind::Logout;
