@@ -49,7 +49,7 @@ TEST_F(RedisLookhostWorldTest, StartsRedisAndTheServersAnswersLooksAndStopsEvery
 
     const LookhostRun look = RunLookhost({"look", "--from", "Alice", "--at", "Bob", "--redis", address, "--json"}, folder);
     EXPECT_EQ(0, look.exitCode) << look.err;
-    EXPECT_THAT(look.out, HasSubstr("\"event\":\"client\",\"step\":0,\"to\":\"Alice\",\"server\":1,\"id\":20500"));
+    EXPECT_THAT(look.out, HasSubstr("\"event\":\"client\",\"step\":0,\"to\":{\"name\":\"Alice\",\"server\":1},\"id\":20500"));
 
     const int status = world.Stop(SIGTERM);
     ASSERT_TRUE(WIFEXITED(status)) << status;

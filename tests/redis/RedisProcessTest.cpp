@@ -160,7 +160,7 @@ TEST_F(RedisProcessTest, LooksOfEachKindAcrossThreeServerProcessesOverEveryRoute
         {"VIP level, server 2 to 1, to the client by name", {"--from", "Bob", "--at", "Alice", "--vip"},
          {"client of Bob@2 receives 101191 VIP level"}},
         {"VIP level, JSON", {"--from", "Alice", "--at", "Erin", "--vip", "--json"},
-         {"{\"event\":\"request\"", "{\"event\":\"client\",\"step\":0,\"to\":\"Alice\",\"server\":1,\"id\":101191,"
+         {"{\"event\":\"request\"", "{\"event\":\"client\",\"step\":0,\"to\":{\"name\":\"Alice\",\"server\":1},\"id\":101191,"
                                     "\"name\":\"VIP level\",\"entries\":[{\"label\":\"VIP level\",\"type\":\"int\",\"value\":5}]}"}},
         {"item nowhere", {"--from", "Alice", "--at", "Bob", "--item", "NONE"},
          {"system information to Alice@1: \"7921\""}},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ProgramDefaults.h"
 #include "ExampleWorld.h"
 #include "RedisAddress.h"
 #include "ServerAssignment.h"
@@ -17,12 +18,6 @@
 
 using namespace refhost;
 
-#ifndef LOOK_MODULE_DEFAULT_PATH
-#define LOOK_MODULE_DEFAULT_PATH "libLookModule.so"
-#endif
-#ifndef LOOK_EXAMPLES_DEFAULT_DIR
-#define LOOK_EXAMPLES_DEFAULT_DIR "examples"
-#endif
 
 namespace {
 
@@ -41,9 +36,10 @@ const char kServeUsage[] =
     "options:\n"
     "  --server N        this server's number, 1 or more (required)\n"
     "  --redis HOST:PORT the world's Redis (required)\n"
-    "  --examples DIR    classes, players and servers.ini; default\n"
-    "                    " LOOK_EXAMPLES_DEFAULT_DIR "\n"
-    "  --module PATH     the look module; default " LOOK_MODULE_DEFAULT_PATH "\n"
+    "  --examples DIR    classes, players and servers.ini; default: the\n"
+    "                    examples folder lookhost finds beside itself\n"
+    "  --module PATH     the look module; default: the one lookhost finds\n"
+    "                    beside itself (lookhost --help shows both)\n"
     "  --prefix PREFIX   the world's key prefix (default look)\n"
     "  --max-stored N    messages kept per offline player (default 1000)\n"
     "  --lease-ms MS     how long the server's number stays taken after the\n"
@@ -91,8 +87,9 @@ bool BuildFromExamples(const std::string& folder, const std::u16string& name, Sa
 int RunServeCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
     RedisWorldOptions options;
     std::string redisText;
-    std::string examples = LOOK_EXAMPLES_DEFAULT_DIR;
-    std::string module = LOOK_MODULE_DEFAULT_PATH;
+    const WorldOptions defaults = DefaultWorldOptions();
+    std::string examples = defaults.examplesDir;
+    std::string module = defaults.modulePath;
     long long crashAfter = -1;
     bool haveServer = false;
     for (int i = 2; i < argc; ++i) {

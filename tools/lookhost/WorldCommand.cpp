@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ProgramDefaults.h"
 #include "RedisAddress.h"
 #include "host/redis/LocalRedisServer.h"
 #include "host/redis/RedisConnection.h"
@@ -20,12 +21,6 @@
 
 using namespace refhost;
 
-#ifndef LOOK_MODULE_DEFAULT_PATH
-#define LOOK_MODULE_DEFAULT_PATH "libLookModule.so"
-#endif
-#ifndef LOOK_EXAMPLES_DEFAULT_DIR
-#define LOOK_EXAMPLES_DEFAULT_DIR "examples"
-#endif
 
 namespace {
 
@@ -48,9 +43,10 @@ const char kWorldUsage[] =
     "options:\n"
     "  --servers N       how many servers, 1 to 64 (default 3)\n"
     "  --redis HOST:PORT use this Redis instead of a private one\n"
-    "  --examples DIR    classes, players and servers.ini; default\n"
-    "                    " LOOK_EXAMPLES_DEFAULT_DIR "\n"
-    "  --module PATH     the look module; default " LOOK_MODULE_DEFAULT_PATH "\n"
+    "  --examples DIR    classes, players and servers.ini; default: the\n"
+    "                    examples folder lookhost finds beside itself\n"
+    "  --module PATH     the look module; default: the one lookhost finds\n"
+    "                    beside itself (lookhost --help shows both)\n"
     "  --prefix PREFIX   the world's key prefix (default look)\n"
     "\n"
     "exit status: 0 after a stop by signal, 1 when something could not start\n"
@@ -161,8 +157,9 @@ bool AllReady(RedisConnection& redis, const WorldKeys& keys, const std::vector<S
 int RunWorldCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
     int count = 3;
     std::string redisText, prefix = "look";
-    std::string examples = LOOK_EXAMPLES_DEFAULT_DIR;
-    std::string module = LOOK_MODULE_DEFAULT_PATH;
+    const WorldOptions defaults = DefaultWorldOptions();
+    std::string examples = defaults.examplesDir;
+    std::string module = defaults.modulePath;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
