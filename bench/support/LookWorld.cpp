@@ -73,8 +73,11 @@ LookWorld::LookWorld(int players, int items, const WorldSettings& settings)
 }
 
 LookWorld& LookWorld::Shared(int players, int items) {
-    static std::map<std::pair<int, int>, std::unique_ptr<LookWorld>> worlds;
-    std::unique_ptr<LookWorld>& world = worlds[{players, items}];
+    // Never destroyed: the loaded modules' own static objects are destroyed
+    // at exit before a static map made earlier would be, and a world shut
+    // after them would call modules that are gone.
+    static auto* worlds = new std::map<std::pair<int, int>, std::unique_ptr<LookWorld>>;
+    std::unique_ptr<LookWorld>& world = (*worlds)[{players, items}];
     if (world == nullptr) world = std::make_unique<LookWorld>(players, items);
     return *world;
 }
