@@ -128,7 +128,6 @@ BENCHMARK(BM_LookRoundTrip)
     ->Args({10, 100})
     ->Args({10, 1000})
     ->Args({1000, 12})
-    ->Args({100000, 12})
-    ->Unit(benchmark::kMicrosecond);
+    ->Args({100000, 12});  // nanoseconds, as the baseline: the table does not convert units
 
 }  // namespace
