@@ -39,8 +39,9 @@ CVarList LookAtBob() {
 }
 
 // One look, then both logs emptied, as a long run must empty them: what
-// emptying costs is the price of having logged.
-void LookOnce(bench::LookWorld& w, const IVarList& look) {
+// emptying costs is the price of having logged. Out of line, so that a
+// profile can count the looks alone (valgrind --toggle-collect='*LookOnce*').
+[[gnu::noinline]] void LookOnce(bench::LookWorld& w, const IVarList& look) {
     w.one().RaiseCustomMessage(w.alice(), look);
     w.world().RunUntilIdle();
     w.world().ClearInboxes();
