@@ -19,6 +19,13 @@ void ClientInboxes::AddSysInfo(const std::u16string& name, SysInfoMessage info) 
     clients_[name].sysInfo.push_back(std::move(info));
 }
 
+void ClientInboxes::Clear() {
+    for (auto& client : clients_) {
+        client.second.messages.clear();
+        client.second.sysInfo.clear();
+    }
+}
+
 const std::vector<CVarList>& ClientInboxes::Messages(const std::u16string& name) const {
     auto it = clients_.find(name);
     return it == clients_.end() ? kNoMessages : it->second.messages;

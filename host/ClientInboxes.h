@@ -21,10 +21,13 @@ class ClientInboxes {
 public:
     void AddMessage(const std::u16string& name, const IVarList& message);
     void AddSysInfo(const std::u16string& name, SysInfoMessage info);
-    // What the client received, oldest first; empty for a name that received nothing.
+    // What the client received, oldest first; empty for a name that received
+    // nothing. A returned inbox stays valid as long as the inboxes do.
     const std::vector<CVarList>& Messages(const std::u16string& name) const;
     const std::vector<SysInfoMessage>& SysInfo(const std::u16string& name) const;
-    void Clear() { clients_.clear(); }
+    // Empties every inbox. The clients stay known, so that a client that
+    // receives again after a Clear costs no new inbox.
+    void Clear();
 
 private:
     struct Client {
