@@ -11,8 +11,8 @@ const std::vector<SysInfoMessage> kNoSysInfo;
 
 }  // namespace
 
-void ClientInboxes::AddMessage(const std::u16string& name, const IVarList& message) {
-    clients_[name].messages.emplace_back(message);
+const CVarList& ClientInboxes::AddMessage(const std::u16string& name, const IVarList& message) {
+    return clients_[name].messages.emplace_back(message);
 }
 
 void ClientInboxes::AddSysInfo(const std::u16string& name, SysInfoMessage info) {

@@ -124,13 +124,16 @@ ObjectId World::MovePlayer(const std::u16string& name, Server& server) {
 // ---------------------------------------------------------------- clients
 
 bool World::DeliverToClient(const std::u16string& name, const IVarList& message) {
-    if (!IsOnline(name)) return false;
-    inboxes_.AddMessage(name, message);
+    const int server = ServerOf(name);
+    if (server == 0) return false;
+    const CVarList& received = inboxes_.AddMessage(name, message);
     TrafficEntry entry;
     entry.kind = TrafficKind::ClientMessage;
     entry.toName = name;
-    entry.toServer = ServerOf(name);
-    entry.list = message;
+    entry.toServer = server;
+    // The log copies the inbox's copy: a list of this program's own copies
+    // faster than a module's list.
+    entry.list = received;
     traffic_.Add(std::move(entry));
     return true;
 }
