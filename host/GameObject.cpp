@@ -1,22 +1,69 @@
 #include "host/GameObject.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace refhost {
 
 bool IsSaveKind(int kind) { return kind >= kSaveNone && kind <= kSaveAsXml; }
 
+namespace {
+
+// Eight bytes a step: most names take one or two.
+std::size_t HashName(const char* name, std::size_t length) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = length * kMultiplier;
+    for (std::size_t at = 0; at < length; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name + at, length - at < 8 ? length - at : 8);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+}  // namespace
+
+std::size_t ValueTable::SlotOf(const char* name, std::size_t length) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = HashName(name, length) & mask;
+    for (;;) {
+        const std::uint32_t at = slots_[slot];
+        if (at == 0) return slot;
+        const std::string& other = entries_[at - 1].name;
+        if (other.size() == length && std::memcmp(other.data(), name, length) == 0) return slot;
+        slot = (slot + 1) & mask;
+    }
+}
+
+void ValueTable::Rehash(std::size_t slotCount) {
+    std::vector<std::uint32_t> slots(slotCount, 0);
+    slots_.swap(slots);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string& name = entries_[i].name;
+        slots_[SlotOf(name.data(), name.size())] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
 bool ValueTable::Add(const std::string& name, int type, const PropertyFlags& flags) {
-    if (name.empty() || !IsValueType(type) || index_.count(name) != 0) return false;
-    index_.emplace(name, entries_.size());
+    if (name.empty() || !IsValueType(type) || Find(name.c_str()) != nullptr) return false;
+    if (entries_.size() >= UINT32_MAX - 1) return false;
+    if ((entries_.size() + 1) * 2 > slots_.size()) {
+        // Room first: a failure leaves the table as it was.
+        const std::size_t grown = slots_.empty() ? 16 : slots_.size() * 2;
+        entries_.reserve(entries_.size() + 1);
+        Rehash(grown);
+    }
     entries_.push_back(Property{name, TypedValue::Empty(type), flags});
+    slots_[SlotOf(name.data(), name.size())] = static_cast<std::uint32_t>(entries_.size());
     return true;
 }
 
 Property* ValueTable::Find(const char* name) {
-    if (name == nullptr) return nullptr;
-    auto it = index_.find(name);
-    return it == index_.end() ? nullptr : &entries_[it->second];
+    if (name == nullptr || slots_.empty()) return nullptr;
+    const std::uint32_t at = slots_[SlotOf(name, std::strlen(name))];
+    return at == 0 ? nullptr : &entries_[at - 1];
 }
 
 const Property* ValueTable::Find(const char* name) const {
