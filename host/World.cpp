@@ -133,7 +133,7 @@ bool World::DeliverToClient(const std::u16string& name, const IVarList& message)
     entry.toServer = server;
     // The log copies the inbox's copy: a list of this program's own copies
     // faster than a module's list.
-    entry.list = received;
+    if (traffic_.Wanted()) entry.list = received;
     traffic_.Add(std::move(entry));
     return true;
 }
@@ -149,7 +149,7 @@ bool World::DeliverSysInfo(const std::u16string& name, int kind, const std::stri
     entry.kind = TrafficKind::SystemInfo;
     entry.toName = name;
     entry.toServer = ServerOf(name);
-    entry.list = args;
+    if (traffic_.Wanted()) entry.list = args;
     entry.infoKind = kind;
     entry.textId = info.textId;
     inboxes_.AddSysInfo(name, std::move(info));
