@@ -50,7 +50,7 @@ CVarList LookAtBob() {
 
 // What Alice's client receives must be Bob's whole answer, with the very
 // snapshot the baseline prints, or the figures compare different work.
-void CheckAnswer(bench::LookWorld& w) {
+void CheckAnswer(bench::LookWorld& w, std::size_t trafficEntries) {
     w.one().RaiseCustomMessage(w.alice(), LookAtBob());
     w.world().RunUntilIdle();
     const std::vector<CVarList>& inbox = w.world().ClientInbox(u"Alice");
@@ -69,8 +69,7 @@ void CheckAnswer(bench::LookWorld& w) {
             Fail("item " + std::to_string(n) + " is not described as expected");
         }
     }
-    // sent 135, delivered 135, sent 136, delivered 136, client 20500
-    if (w.world().Traffic().size() != 5) Fail("the traffic log does not hold the look");
+    if (w.world().Traffic().size() != trafficEntries) Fail("the traffic log does not hold the look");
     w.world().ClearInboxes();
     w.world().ClearTraffic();
 }
@@ -106,13 +105,12 @@ bench::LookWorld& CheckedWorld(int players, int items) {
         CheckModuleAllocationsCounted(w);
         allocationsChecked = true;
     }
-    CheckAnswer(w);
+    // sent 135, delivered 135, sent 136, delivered 136, client 20500
+    CheckAnswer(w, 5);
     return w;
 }
 
-void BM_LookRoundTrip(benchmark::State& state) {
-    const int items = static_cast<int>(state.range(1));
-    bench::LookWorld& w = CheckedWorld(static_cast<int>(state.range(0)), items);
+void RunLooks(benchmark::State& state, bench::LookWorld& w, int items) {
     const CVarList look = LookAtBob();
     LookOnce(w, look);  // whatever is made once per world is made now
     bench::AllocScope allocs;
@@ -122,6 +120,11 @@ void BM_LookRoundTrip(benchmark::State& state) {
     allocs.Report(state);
     state.SetItemsProcessed(state.iterations() * items);
 }
+
+void BM_LookRoundTrip(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(1));
+    RunLooks(state, CheckedWorld(static_cast<int>(state.range(0)), items), items);
+}
 BENCHMARK(BM_LookRoundTrip)
     ->ArgNames({"players", "items"})
     ->Args({10, 1})
@@ -130,5 +133,19 @@ BENCHMARK(BM_LookRoundTrip)
     ->Args({10, 1000})
     ->Args({1000, 12})
     ->Args({100000, 12});  // nanoseconds, as the baseline: the table does not convert units
+
+// The same look with the traffic log off, as a load run keeps it: what
+// logging costs, against BM_LookRoundTrip/players:10/items:12.
+void BM_LookRoundTripTrafficOff(benchmark::State& state) {
+    // Never destroyed, as LookWorld::Shared's worlds, for the same reason.
+    static bench::LookWorld* const w = [] {
+        auto* world = new bench::LookWorld(10, 12);
+        world->world().SetTrafficLimit(0);
+        CheckAnswer(*world, 0);
+        return world;
+    }();
+    RunLooks(state, *w, w->items());
+}
+BENCHMARK(BM_LookRoundTripTrafficOff);
 
 }  // namespace
