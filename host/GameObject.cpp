@@ -10,16 +10,36 @@ bool IsSaveKind(int kind) { return kind >= kSaveNone && kind <= kSaveAsXml; }
 
 namespace {
 
+// The n bytes at p (1 to 8) as one number, read in at most two loads: a
+// word assembled byte by byte in memory would stall the load that reads it.
+std::uint64_t TailWord(const char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);  // overlaps low below 8 bytes
+        return (static_cast<std::uint64_t>(high) << 32) | low;
+    }
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+}
+
 // Eight bytes a step: most names take one or two.
 std::size_t HashName(const char* name, std::size_t length) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t hash = length * kMultiplier;
-    for (std::size_t at = 0; at < length; at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, name + at, length - at < 8 ? length - at : 8);
+    std::uint64_t hash = (length + 1) * kMultiplier;
+    const auto mix = [&hash](std::uint64_t word) {
         hash = (hash ^ word) * kMultiplier;
         hash ^= hash >> 29;
+    };
+    std::size_t at = 0;
+    for (; length - at > 8; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name + at, 8);
+        mix(word);
     }
+    if (at < length) mix(TailWord(name + at, length - at));
     return static_cast<std::size_t>(hash);
 }
 
