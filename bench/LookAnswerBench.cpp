@@ -2,7 +2,7 @@
 // 135 on the looked player builds the snapshot, describes the worn items and
 // sends message 136. The kernel answers from constants at almost no cost, so
 // the figures are the module's own. Beside it, the baseline: TinyXML building
-// and printing the same element tree from constants.
+// and printing the same element tree from constants (SnapshotBaseline.h).
 #include <dlfcn.h>
 
 #include <benchmark/benchmark.h>
@@ -12,12 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include <tinyxml.h>
-
 #include "AllocCounter.h"
 #include "CVarList.h"
 #include "IModule.h"
 #include "SiblingModules.h"
+#include "SnapshotBaseline.h"
 #include "StubKernel.h"
 #include "TextConversion.h"
 #include "look/LookProtocol.h"
@@ -29,11 +28,7 @@ const ObjectId kBob(2, 2);
 const ObjectId kSkills(3, 3);
 const ObjectId kEquipBox(4, 4);
 constexpr std::uint32_t kFirstChild = 10;  // children of both containers count up from here
-constexpr int kLifeSkills = 2;
 constexpr int kItems = 3;
-
-// Bob's castle, "Azure Dragon Fort" with characters XML escapes.
-const char16_t kCastleName[] = u"\u9752\u9f99\u5821 \"Azure\" & Co.";
 
 // Item descriptions as the item module writes them (GBK text).
 const char* const kDescriptions[kItems] = {
@@ -41,11 +36,6 @@ const char* const kDescriptions[kItems] = {
     "Name=Dragonscale Mail; WorldUID=BOB-ARMOR-0002; Level=52",
     "Name=Boots of Haste; WorldUID=BOB-BOOTS-0003; Level=40",
 };
-
-// Every int property reads as a number made from its name: distinct values
-// of a few digits, at the cost of a strlen.
-int IntValueOf(const char* name) { return static_cast<int>(std::strlen(name)) * 977 + name[0]; }
-constexpr float kFloatValue = 86.75f;
 
 class DescribingItemBase : public IItemBaseSystem {
 public:
@@ -92,10 +82,10 @@ public:
         return id == kAlice || id == kBob || id == kSkills || (id == kEquipBox && hasEquipBox) ||
                id.ident >= kFirstChild;
     }
-    std::int32_t QueryAttrInt(const ObjectId&, const char* name) override { return IntValueOf(name); }
-    float QueryAttrFloat(const ObjectId&, const char*) override { return kFloatValue; }
+    std::int32_t QueryAttrInt(const ObjectId&, const char* name) override { return bench::SnapshotIntValue(name); }
+    float QueryAttrFloat(const ObjectId&, const char*) override { return bench::kSnapshotFloatValue; }
     const char16_t* QueryAttrWideStr(const ObjectId& id, const char* name) override {
-        if (name[0] == 'C') return kCastleName;  // "CastleName"; "Name" otherwise
+        if (name[0] == 'C') return bench::kSnapshotCastleName;  // "CastleName"; "Name" otherwise
         return id == kAlice ? u"Alice" : u"Bob";
     }
     ObjectId GetChild(const ObjectId&, const char16_t* name) override {
@@ -106,7 +96,7 @@ public:
         return GetNextChild(container, cursor);
     }
     ObjectId GetNextChild(const ObjectId& container, ChildCursor& cursor) override {
-        const ChildCursor count = container == kSkills ? kLifeSkills : kItems;
+        const ChildCursor count = container == kSkills ? bench::kSnapshotLifeSkills : kItems;
         return cursor < count ? ObjectId(kFirstChild + static_cast<std::uint32_t>(cursor++), 1) : ObjectId();
     }
     ObjectId FindPlayer(const char16_t*) override { return kAlice; }
@@ -121,81 +111,6 @@ private:
     NoContainerBase containerBase_;
     NoSysInfo sysInfo_;
 };
-
-// --- the baseline: the same tree from constants
-
-struct NamedInt {
-    const char* name;
-    int value;
-};
-
-const char* const kPropertyNames[] = {"Model", "WeaponModel", "Level", "Title", "Nation", "ProfType",
-                                      "Camp", "Str", "StrAdd", "Dex", "DexAdd", "Ing",
-                                      "IngAdd", "Spi", "SpiAdd", "Sta", "StaAdd"};
-const char* const kCastleNames[] = {"CastleJob", "LevCook", "LevFarm", "LevQuarry", "LevPound",
-                                    "LevKnight", "LevFactory", "LevScroll", "LevAcademy", "CastlePoint",
-                                    "Exploit", "ExpCook", "ExpFarm", "ExpQuarry", "ExpPound",
-                                    "ExpKnight", "ExpFactory", "ExpScroll", "ExpAcademy", "PeerageRank",
-                                    "PeerageLev"};
-
-struct Constants {
-    NamedInt properties[17];
-    NamedInt lifeSkills[6];  // type and level of the two skills, then the empty third pair
-    NamedInt castle[21];
-    std::string castleName;  // GBK
-};
-
-const Constants& BaselineConstants() {
-    static const Constants constants = [] {
-        Constants c;
-        for (int i = 0; i < 17; ++i) {
-            const char* name = kPropertyNames[i];
-            const bool isFloat = name[3] == '\0';  // "Str", "Dex", "Ing", "Spi", "Sta"
-            c.properties[i] = {name, isFloat ? static_cast<int>(kFloatValue) : IntValueOf(name)};
-        }
-        const char* const skillNames[] = {"LifeSkillType1", "Level1", "LifeSkillType2", "Level2",
-                                          "LifeSkillType3", "Level3"};
-        for (int i = 0; i < 6; ++i) {
-            c.lifeSkills[i] = {skillNames[i], IntValueOf(i % 2 == 0 ? "LifeSkillType" : "Level")};
-        }
-        for (int i = 0; i < 21; ++i) {
-            // "CastleJob" reads the property "CurCastleStatusId".
-            c.castle[i] = {kCastleNames[i], IntValueOf(i == 0 ? "CurCastleStatusId" : kCastleNames[i])};
-        }
-        c.castleName = ToNarrowText(kCastleName, 0);
-        return c;
-    }();
-    return constants;
-}
-
-TiXmlElement* AddElement(TiXmlNode& parent, const char* name) {
-    TiXmlElement* element = new TiXmlElement(name);
-    parent.LinkEndChild(element);
-    return element;
-}
-
-std::string PrintBaselineTree() {
-    const Constants& c = BaselineConstants();
-    TiXmlDocument document;
-    TiXmlElement* root = AddElement(document, "Player");
-    TiXmlElement* properties = AddElement(*root, "Properties");
-    for (const NamedInt& a : c.properties) properties->SetAttribute(a.name, a.value);
-    TiXmlElement* lifeSkill = AddElement(*root, "LifeSkill");
-    for (int i = 0; i < 6; ++i) {
-        if (i < 2 * kLifeSkills) {
-            lifeSkill->SetAttribute(c.lifeSkills[i].name, c.lifeSkills[i].value);
-        } else {
-            lifeSkill->SetAttribute(c.lifeSkills[i].name, "");
-        }
-    }
-    TiXmlElement* castle = AddElement(*root, "Castle");
-    castle->SetAttribute("CastleName", c.castleName.c_str());
-    for (const NamedInt& a : c.castle) castle->SetAttribute(a.name, a.value);
-    TiXmlPrinter printer;
-    printer.SetStreamPrinting();
-    document.Accept(&printer);
-    return printer.Str();
-}
 
 // --- the module, loaded once for the whole program
 
@@ -221,9 +136,9 @@ ConstantKernel& LoadedModule() {
         request << look::kAskEquips << u"Alice";
         k->askEquips(k, kBob, ObjectId(), request);
         k->keepSnapshot = false;
-        if (k->lastSnapshot != PrintBaselineTree()) {
+        if (k->lastSnapshot != bench::PrintBaselineTree()) {
             Fail("the module's snapshot differs from the baseline tree:\n" + k->lastSnapshot + "\n" +
-                 PrintBaselineTree());
+                 bench::PrintBaselineTree());
         }
         return k;
     }();
@@ -251,10 +166,10 @@ void BM_LookAnswerSnapshotOnly(benchmark::State& state) { RunAnswers(state, fals
 BENCHMARK(BM_LookAnswerSnapshotOnly);
 
 void BM_TinyXmlSnapshotFromConstants(benchmark::State& state) {
-    BaselineConstants();
+    bench::PrintBaselineTree();  // its constants are made once, outside the count
     bench::AllocScope allocs;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(PrintBaselineTree());
+        benchmark::DoNotOptimize(bench::PrintBaselineTree());
     }
     allocs.Report(state);
 }

@@ -11,12 +11,19 @@ const std::vector<SysInfoMessage> kNoSysInfo;
 
 }  // namespace
 
-void ClientInboxes::AddMessage(const std::u16string& name, const IVarList& message) {
-    clients_[name].messages.emplace_back(message);
+const CVarList& ClientInboxes::AddMessage(const std::u16string& name, const IVarList& message) {
+    return clients_[name].messages.emplace_back(message);
 }
 
 void ClientInboxes::AddSysInfo(const std::u16string& name, SysInfoMessage info) {
     clients_[name].sysInfo.push_back(std::move(info));
+}
+
+void ClientInboxes::Clear() {
+    for (auto& client : clients_) {
+        client.second.messages.clear();
+        client.second.sysInfo.clear();
+    }
 }
 
 const std::vector<CVarList>& ClientInboxes::Messages(const std::u16string& name) const {

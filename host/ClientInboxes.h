@@ -19,12 +19,17 @@ struct SysInfoMessage {
 
 class ClientInboxes {
 public:
-    void AddMessage(const std::u16string& name, const IVarList& message);
+    // Keeps a copy of message in the client's inbox; the copy, valid until
+    // the next message to that client or Clear.
+    const CVarList& AddMessage(const std::u16string& name, const IVarList& message);
     void AddSysInfo(const std::u16string& name, SysInfoMessage info);
-    // What the client received, oldest first; empty for a name that received nothing.
+    // What the client received, oldest first; empty for a name that received
+    // nothing. A returned inbox stays valid as long as the inboxes do.
     const std::vector<CVarList>& Messages(const std::u16string& name) const;
     const std::vector<SysInfoMessage>& SysInfo(const std::u16string& name) const;
-    void Clear() { clients_.clear(); }
+    // Empties every inbox. The clients stay known, so that a client that
+    // receives again after a Clear costs no new inbox.
+    void Clear();
 
 private:
     struct Client {

@@ -1,22 +1,89 @@
 #include "host/GameObject.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace refhost {
 
 bool IsSaveKind(int kind) { return kind >= kSaveNone && kind <= kSaveAsXml; }
 
+namespace {
+
+// The n bytes at p (1 to 8) as one number, read in at most two loads: a
+// word assembled byte by byte in memory would stall the load that reads it.
+std::uint64_t TailWord(const char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);  // overlaps low below 8 bytes
+        return (static_cast<std::uint64_t>(high) << 32) | low;
+    }
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+}
+
+// Eight bytes a step: most names take one or two.
+std::size_t HashName(const char* name, std::size_t length) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = (length + 1) * kMultiplier;
+    const auto mix = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
+    };
+    std::size_t at = 0;
+    for (; length - at > 8; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name + at, 8);
+        mix(word);
+    }
+    if (at < length) mix(TailWord(name + at, length - at));
+    return static_cast<std::size_t>(hash);
+}
+
+}  // namespace
+
+std::size_t ValueTable::SlotOf(const char* name, std::size_t length) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = HashName(name, length) & mask;
+    for (;;) {
+        const std::uint32_t at = slots_[slot];
+        if (at == 0) return slot;
+        const std::string& other = entries_[at - 1].name;
+        if (other.size() == length && std::memcmp(other.data(), name, length) == 0) return slot;
+        slot = (slot + 1) & mask;
+    }
+}
+
+void ValueTable::Rehash(std::size_t slotCount) {
+    std::vector<std::uint32_t> slots(slotCount, 0);
+    slots_.swap(slots);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string& name = entries_[i].name;
+        slots_[SlotOf(name.data(), name.size())] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
 bool ValueTable::Add(const std::string& name, int type, const PropertyFlags& flags) {
-    if (name.empty() || !IsValueType(type) || index_.count(name) != 0) return false;
-    index_.emplace(name, entries_.size());
+    if (name.empty() || !IsValueType(type) || Find(name.c_str()) != nullptr) return false;
+    if (entries_.size() >= UINT32_MAX - 1) return false;
+    if ((entries_.size() + 1) * 2 > slots_.size()) {
+        // Room first: a failure leaves the table as it was.
+        const std::size_t grown = slots_.empty() ? 16 : slots_.size() * 2;
+        entries_.reserve(entries_.size() + 1);
+        Rehash(grown);
+    }
     entries_.push_back(Property{name, TypedValue::Empty(type), flags});
+    slots_[SlotOf(name.data(), name.size())] = static_cast<std::uint32_t>(entries_.size());
     return true;
 }
 
 Property* ValueTable::Find(const char* name) {
-    if (name == nullptr) return nullptr;
-    auto it = index_.find(name);
-    return it == index_.end() ? nullptr : &entries_[it->second];
+    if (name == nullptr || slots_.empty()) return nullptr;
+    const std::uint32_t at = slots_[SlotOf(name, std::strlen(name))];
+    return at == 0 ? nullptr : &entries_[at - 1];
 }
 
 const Property* ValueTable::Find(const char* name) const {

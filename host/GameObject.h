@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "ObjectId.h"
@@ -63,8 +62,14 @@ public:
     std::size_t Size() const { return entries_.size(); }
 
 private:
+    // Where name's entry is, or would go, among slots_.
+    std::size_t SlotOf(const char* name, std::size_t length) const;
+    void Rehash(std::size_t slotCount);
+
     std::vector<Property> entries_;
-    std::unordered_map<std::string, std::size_t> index_;
+    // Open addressing over entries_ (0: empty, else index + 1), at most half
+    // full: a lookup by the kernel's C string builds no std::string.
+    std::vector<std::uint32_t> slots_;
 };
 
 // A named table with typed columns, a row limit and a saving kind.

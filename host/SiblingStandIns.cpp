@@ -1,6 +1,7 @@
 #include "host/SiblingStandIns.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -18,19 +19,31 @@ namespace refhost {
 
 namespace {
 
-std::string PropertyText(IKernel* kernel, const ObjectId& item, const char* name) {
+// Appends the property's value as DescribeItem writes it.
+void AppendPropertyText(IKernel* kernel, const ObjectId& item, const char* name, std::string& out) {
     switch (kernel->GetAttrType(item, name)) {
-        case kTypeInt: return FormatListInt(kernel->QueryAttrInt(item, name));
+        case kTypeInt: {
+            char digits[16];
+            const std::to_chars_result end =
+                std::to_chars(digits, digits + sizeof digits, kernel->QueryAttrInt(item, name));
+            out.append(digits, end.ptr);
+            break;
+        }
         case kTypeFloat: {
             char buffer[48];
             std::snprintf(buffer, sizeof buffer, "%g",
                           static_cast<double>(kernel->QueryAttrFloat(item, name)));
-            return buffer;
+            out += buffer;
+            break;
         }
-        case kTypeString: return kernel->QueryAttrString(item, name);
-        case kTypeWideStr: return ToNarrowText(kernel->QueryAttrWideStr(item, name), 0);
-        case kTypeObject: return FormatObjectIdText(kernel->QueryAttrObject(item, name));
-        default: return std::string();
+        case kTypeString: {
+            const char* text = kernel->QueryAttrString(item, name);
+            if (text != nullptr) out += text;
+            break;
+        }
+        case kTypeWideStr: out += ToNarrowText(kernel->QueryAttrWideStr(item, name), 0); break;
+        case kTypeObject: out += FormatObjectIdText(kernel->QueryAttrObject(item, name)); break;
+        default: break;
     }
 }
 
@@ -156,24 +169,33 @@ bool ItemBaseStandIn::DescribeItem(IKernel* kernel, const ObjectId& item, std::s
         refused_.count(item.AsUint64()) != 0) {
         return false;
     }
-    std::string description;
-    auto add = [&description](const std::string& key, const std::string& value) {
+    // Built in a buffer kept between calls: a look describes every worn item
+    // in turn, and each description would otherwise allocate afresh.
+    std::string& description = scratch_;
+    description.clear();
+    auto key = [&description](const char* name) {
         if (!description.empty()) description += "; ";
-        description += key + "=" + value;
+        description += name;
+        description += '=';
     };
-    if (withName) add("Name", PropertyText(kernel, item, "Name"));
+    if (withName) {
+        key("Name");
+        AppendPropertyText(kernel, item, "Name", description);
+    }
     if (withProperties) {
         CVarList names;
         kernel->GetAttrList(item, names);
         for (std::size_t i = 0; i < names.GetCount(); ++i) {
-            const std::string name = names.GetString(i);
-            if (name == "Name" || name == "Price") continue;
-            add(name, PropertyText(kernel, item, name.c_str()));
+            const char* name = names.GetString(i);
+            if (std::strcmp(name, "Name") == 0 || std::strcmp(name, "Price") == 0) continue;
+            key(name);
+            AppendPropertyText(kernel, item, name, description);
         }
     }
     if (withPrice) {
         const bool hasPrice = kernel->GetAttrType(item, "Price") == kTypeInt;
-        add("Price", FormatListInt(hasPrice ? kernel->QueryAttrInt(item, "Price") : 0));
+        key("Price");
+        description += FormatListInt(hasPrice ? kernel->QueryAttrInt(item, "Price") : 0);
     }
     if (text.size() <= description.size()) text.resize(description.size() + 1);
     description.copy(&text[0], description.size());

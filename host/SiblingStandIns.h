@@ -40,6 +40,7 @@ private:
     std::set<unsigned long long> refused_;
     bool refuseAll_ = false;
     int calls_ = 0;
+    std::string scratch_;  // DescribeItem's text under construction
 };
 
 // ContainerBaseSystem.

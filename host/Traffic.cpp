@@ -1,5 +1,6 @@
 #include "host/Traffic.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "host/ListFormat.h"
@@ -65,23 +66,62 @@ std::string FormatTraffic(const TrafficEntry& entry) {
 }
 
 void TrafficLog::Add(TrafficEntry entry) {
-    entry.sequence = entries_.size() + 1;
-    entries_.push_back(std::move(entry));
-    if (observer_) observer_(entries_.back());
+    entry.sequence = ++logged_;
+    if (limit_ == 0) {
+        if (observer_) observer_(entry);
+        return;
+    }
+    TrafficEntry* kept = nullptr;
+    if (entries_.size() < limit_) {
+        entries_.push_back(std::move(entry));
+        kept = &entries_.back();
+    } else {
+        kept = &entries_[head_];
+        *kept = std::move(entry);
+        head_ = (head_ + 1) % entries_.size();
+    }
+    if (observer_) observer_(*kept);
+}
+
+void TrafficLog::Unwind() const {
+    if (head_ == 0) return;
+    std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(head_), entries_.end());
+    head_ = 0;
+}
+
+const std::vector<TrafficEntry>& TrafficLog::Entries() const {
+    Unwind();
+    return entries_;
 }
 
 void TrafficLog::AddMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
                             const std::string& note) {
     TrafficEntry entry;
-    entry.kind = kind;
-    entry.route = message.route;
-    entry.fromServer = message.fromServer;
-    entry.fromName = message.fromName;
-    entry.toServer = toServer;
-    entry.toName = message.toName;
-    entry.list = message.message;
-    entry.note = note;
+    if (Wanted()) {
+        entry.kind = kind;
+        entry.route = message.route;
+        entry.fromServer = message.fromServer;
+        entry.fromName = message.fromName;
+        entry.toServer = toServer;
+        entry.toName = message.toName;
+        entry.list = message.message;
+        entry.note = note;
+    }
     Add(std::move(entry));
+}
+
+void TrafficLog::Clear() {
+    entries_.clear();
+    head_ = 0;
+    logged_ = 0;
+}
+
+void TrafficLog::SetLimit(std::size_t maxEntries) {
+    Unwind();
+    if (entries_.size() > maxEntries) {
+        entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(maxEntries));
+    }
+    limit_ = maxEntries;
 }
 
 void TrafficLog::SetObserver(std::function<void(const TrafficEntry&)> observer) {
@@ -89,7 +129,7 @@ void TrafficLog::SetObserver(std::function<void(const TrafficEntry&)> observer) 
 }
 
 void TrafficLog::Print(std::ostream& out) const {
-    for (const TrafficEntry& entry : entries_) out << FormatTraffic(entry) << "\n";
+    for (const TrafficEntry& entry : Entries()) out << FormatTraffic(entry) << "\n";
 }
 
 }  // namespace refhost

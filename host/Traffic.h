@@ -3,6 +3,7 @@
 // login and logout, in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -32,7 +33,7 @@ enum class TrafficKind {
 const char* TrafficKindName(TrafficKind kind);
 
 struct TrafficEntry {
-    std::uint64_t sequence = 0;  // entry number in the log, from 1
+    std::uint64_t sequence = 0;  // entry number since the log was cleared, from 1
     TrafficKind kind = TrafficKind::Sent;
     int route = kRouteNone;      // player messages only; none for a client's message
     int fromServer = 0;
@@ -56,19 +57,35 @@ std::string FormatTraffic(const TrafficEntry& entry);
 
 class TrafficLog {
 public:
-    // Appends an entry, numbered from 1 since the last Clear.
+    // Numbers an entry (from 1 since the last Clear) and keeps it, within the limit.
     void Add(TrafficEntry entry);
-    // An entry for a player message of that kind, as it travels to toServer (0: none yet).
+    // An entry for a player message of that kind, as it travels to toServer
+    // (0: none yet). Nothing of the message is copied when Wanted() is false.
     void AddMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
                     const std::string& note = std::string());
-    const std::vector<TrafficEntry>& Entries() const { return entries_; }
-    void Clear() { entries_.clear(); }
-    // Called for each new entry as it is logged.
+    // False when an entry would be neither kept nor observed: a caller may
+    // then leave its list empty.
+    bool Wanted() const { return limit_ > 0 || observer_ != nullptr; }
+    // The entries kept, oldest first; valid until the next change of the log.
+    const std::vector<TrafficEntry>& Entries() const;
+    void Clear();
+    // Keeps at most the newest maxEntries entries, dropping older ones now
+    // and from then on; 0 keeps none. Unlimited until set.
+    void SetLimit(std::size_t maxEntries);
+    // Called for each new entry as it is logged, kept or not.
     void SetObserver(std::function<void(const TrafficEntry&)> observer);
     void Print(std::ostream& out) const;  // one FormatTraffic line per entry
 
 private:
-    std::vector<TrafficEntry> entries_;
+    // Puts a log that went round its limit back in the order of logging.
+    void Unwind() const;
+
+    // In the order of logging from head_ on, round the end to head_: a log
+    // at its limit writes each new entry over the oldest.
+    mutable std::vector<TrafficEntry> entries_;
+    mutable std::size_t head_ = 0;
+    std::uint64_t logged_ = 0;  // entries numbered since the last Clear
+    std::size_t limit_ = SIZE_MAX;
     std::function<void(const TrafficEntry&)> observer_;
 };
 

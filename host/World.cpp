@@ -264,16 +264,19 @@ void World::ClientOffline(const std::u16string& name, const IVarList& list, cons
 }
 
 bool World::DeliverToClient(const std::u16string& name, const IVarList& message) {
-    if (!IsOnline(name)) {
+    const int server = ServerOf(name);
+    if (server == 0) {
         ClientOffline(name, message, "");
         return false;
     }
-    inboxes_.AddMessage(name, message);
+    const CVarList& received = inboxes_.AddMessage(name, message);
     TrafficEntry entry;
     entry.kind = TrafficKind::ClientMessage;
     entry.toName = name;
-    entry.toServer = ServerOf(name);
-    entry.list = message;
+    entry.toServer = server;
+    // The log copies the inbox's copy: a list of this program's own copies
+    // faster than a module's list.
+    if (traffic_.Wanted()) entry.list = received;
     traffic_.Add(std::move(entry));
     return true;
 }
@@ -292,7 +295,7 @@ bool World::DeliverSysInfo(const std::u16string& name, int kind, const std::stri
     entry.kind = TrafficKind::SystemInfo;
     entry.toName = name;
     entry.toServer = ServerOf(name);
-    entry.list = args;
+    if (traffic_.Wanted()) entry.list = args;
     entry.infoKind = kind;
     entry.textId = info.textId;
     inboxes_.AddSysInfo(name, std::move(info));

@@ -110,8 +110,15 @@ public:
     void ClearInboxes() { inboxes_.Clear(); }
 
     // --- traffic log
+    // Every entry since the last ClearTraffic, oldest first, unless a limit
+    // is set.
     const std::vector<TrafficEntry>& Traffic() const { return traffic_.Entries(); }
     void ClearTraffic() { traffic_.Clear(); }
+    // Keeps only the newest maxEntries entries (the log of a long run stays
+    // bounded); 0 keeps none, and each message's list is then not even
+    // copied for the log unless an observer is set. Entries are numbered as
+    // before either way.
+    void SetTrafficLimit(std::size_t maxEntries) { traffic_.SetLimit(maxEntries); }
     // Called for each new entry as it is logged.
     void SetTrafficObserver(std::function<void(const TrafficEntry&)> observer) {
         traffic_.SetObserver(std::move(observer));

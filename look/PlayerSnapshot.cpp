@@ -90,11 +90,25 @@ std::string CastleNameText(const char16_t* name) {
     return ToNarrowText(cleaned, 0);
 }
 
+// True when TinyXML prints text unchanged: nothing to escape, so an
+// attribute of such a name and value prints as name="value". Every number
+// of the snapshot is such a text; TinyXML's escaping runs character by
+// character through temporary strings.
+bool PrintsAsItIs(const std::string& text) {
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Prints elements and their attributes as TiXmlPrinter's stream printing
 // does, straight into the caller's string, which can be reserved up front:
-// no buffer of its own to grow and then copy. Attributes are written by
-// TinyXML itself. The snapshot holds nothing else; text, comments and
-// declarations would be left out.
+// no buffer of its own to grow and then copy. An attribute with anything
+// to escape is written by TinyXML itself. The snapshot holds nothing else;
+// text, comments and declarations would be left out.
 class CompactPrinter : public TiXmlVisitor {
 public:
     explicit CompactPrinter(std::string& out) : out_(out) {}
@@ -104,7 +118,16 @@ public:
         out_ += element.Value();
         for (const TiXmlAttribute* attribute = firstAttribute; attribute != nullptr; attribute = attribute->Next()) {
             out_ += ' ';
-            attribute->Print(nullptr, 0, &out_);
+            const std::string& name = attribute->NameTStr();
+            const std::string& value = attribute->ValueStr();
+            if (PrintsAsItIs(name) && PrintsAsItIs(value)) {
+                out_ += name;
+                out_ += "=\"";
+                out_ += value;
+                out_ += '"';
+            } else {
+                attribute->Print(nullptr, 0, &out_);
+            }
         }
         out_ += element.FirstChild() != nullptr ? ">" : " />";
         return true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -203,19 +204,19 @@ void* CVarList::ReserveInArena(std::size_t size, std::size_t alignment)
 CVarList::Payload CVarList::Reserve(std::size_t size, std::size_t alignment, Storage spill)
 {
     if (void* at = TakePoolBytes(size, alignment)) {
-        return {at, Storage::kPool};
+        return {at, Storage::kPool, size};
     }
     if (spill == Storage::kArena) {
-        return {ReserveInArena(size, alignment), Storage::kArena};
+        return {ReserveInArena(size, alignment), Storage::kArena, size};
     }
-    return {::operator new(size), Storage::kOwnBlock};
+    return {::operator new(size), Storage::kOwnBlock, size};
 }
 
 CVarList::Payload CVarList::SpillCopy(const void* bytes, std::size_t size, std::size_t alignment)
 {
     void* at = ReserveInArena(size, alignment);
     std::memcpy(at, bytes, size);
-    return {at, Storage::kArena};
+    return {at, Storage::kArena, size};
 }
 
 CVarList::Payload CVarList::CopyText(const char* text, Storage spill)
@@ -246,6 +247,7 @@ bool CVarList::Replace(Entry& entry, const Payload& payload)
 {
     FreePayload(entry);
     entry.storage = payload.storage;
+    entry.size = NotedSize(payload.size);
     entry.value.payload = payload.bytes;
     if (payload.storage == Storage::kOwnBlock) {
         ++ownBlocks_;
@@ -272,6 +274,7 @@ bool CVarList::AddUserData(const void* data, std::size_t size)
     Entry& entry = entries_[count_];
     entry.tag = VARKIND_USERDATA;
     entry.storage = payload.storage;
+    entry.size = NotedSize(payload.size);
     entry.value.payload = payload.bytes;
     ++count_;
     return true;
@@ -309,10 +312,72 @@ void CVarList::AppendEntryOf(const IVarList& source, std::size_t index)
     }
 }
 
+const CVarList* CVarList::OfThisCode(const IVarList& list)
+{
+    // Each module links its own copy of this code, with a type_info of its
+    // own: the address tells the lists of this copy from all others, whose
+    // layout this copy cannot vouch for.
+    return &typeid(list) == &typeid(CVarList) ? static_cast<const CVarList*>(&list) : nullptr;
+}
+
+std::size_t CVarList::PayloadSize(const Entry& entry)
+{
+    if (entry.size != 0) {
+        return entry.size;
+    }
+    switch (entry.tag & kKindMask) {
+    case VARKIND_STRING:
+        return std::strlen(static_cast<const char*>(entry.value.payload)) + 1;
+    case VARKIND_WIDESTR:
+        return (WideLength(static_cast<const char16_t*>(entry.value.payload)) + 1) * sizeof(char16_t);
+    case VARKIND_USERDATA: {
+        std::uint64_t length = 0;
+        std::memcpy(&length, entry.value.payload, sizeof length);
+        return sizeof length + static_cast<std::size_t>(length);
+    }
+    default:
+        return sizeof(ObjectId);
+    }
+}
+
+// The same entries, payload places and allocations as reading the source
+// through the interface, without the virtual calls and without measuring
+// each text again.
+void CVarList::AppendEntriesOf(const CVarList& source, std::size_t start, std::size_t end)
+{
+    for (std::size_t i = start; i < end; ++i) {
+        // A copy: a list appending itself may move its entry array meanwhile
+        // (its payloads never move).
+        const Entry entry = source.entries_[i];
+        const auto kind = static_cast<VarKind>(entry.tag & kKindMask);
+        switch (kind) {
+        case VARKIND_INT:
+        case VARKIND_FLOAT:
+        case VARKIND_INT64:
+            PushValue(kind, entry.value);
+            break;
+        case VARKIND_STRING:
+        case VARKIND_OBJECT:
+        case VARKIND_USERDATA:
+            PushPayload(kind, entry.value.payload, PayloadSize(entry), 1);
+            break;
+        case VARKIND_WIDESTR:
+            PushPayload(kind, entry.value.payload, PayloadSize(entry), alignof(char16_t));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 bool CVarList::AppendList(const IVarList& source)
 {
     // The end is fixed first: a list appending itself doubles instead of looping.
     const std::size_t end = source.GetCount();
+    if (const CVarList* list = OfThisCode(source)) {
+        AppendEntriesOf(*list, 0, end);
+        return true;
+    }
     for (std::size_t i = 0; i < end; ++i) {
         AppendEntryOf(source, i);
     }
@@ -324,6 +389,10 @@ bool CVarList::AppendRange(const IVarList& source, std::size_t start, std::size_
     const std::size_t available = source.GetCount();
     if (start >= available || count > available - start) {
         return false;
+    }
+    if (const CVarList* list = OfThisCode(source)) {
+        AppendEntriesOf(*list, start, start + count);
+        return true;
     }
     for (std::size_t i = start; i < start + count; ++i) {
         AppendEntryOf(source, i);

@@ -11,6 +11,7 @@
 // user data as zero bytes.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "IVarList.h"
@@ -181,7 +182,7 @@ private:
     static constexpr char16_t kEmptyWideString[1] = {u'\0'};
 
     // Where a payload lives, which decides whether it is freed on its own.
-    enum class Storage : std::uint32_t {
+    enum class Storage : std::uint8_t {
         kNone,      // the value is held in the entry
         kPool,      // in pool_
         kArena,     // in an arena chunk, freed with the arena
@@ -194,19 +195,28 @@ private:
             std::int64_t i64;
             void* payload;
         };
-        std::uint32_t tag;   // kind in bits 0-3, mark in bits 4-7
-        Storage storage;     // fills what would be padding before the value
+        std::uint8_t tag;    // kind in bits 0-3, mark in bits 4-7
+        Storage storage;
+        // The payload's bytes (a text's with its terminator), so that a copy
+        // need not measure the text again; 0 for a value held in the entry,
+        // and for a payload too large to note here.
+        std::uint32_t size;
         Value value;
     };
     struct Payload {
         void* bytes;
         Storage storage;
+        std::size_t size;
     };
     struct ArenaChunk;
 
-    static constexpr std::uint32_t Tag(int mark, VarKind kind)
+    static constexpr std::uint8_t Tag(int mark, VarKind kind)
     {
-        return ((static_cast<std::uint32_t>(mark) & 0x0Fu) << 4) | static_cast<std::uint32_t>(kind);
+        return static_cast<std::uint8_t>(((static_cast<unsigned>(mark) & 0x0Fu) << 4) | static_cast<unsigned>(kind));
+    }
+    static std::uint32_t NotedSize(std::size_t size)
+    {
+        return size <= UINT32_MAX ? static_cast<std::uint32_t>(size) : 0;
     }
 
     // Four units per step: the scan of a name is a large share of an add.
@@ -243,18 +253,19 @@ private:
             Grow();
         }
     }
-    void PushValue(std::uint32_t tag, const Entry::Value& value)
+    void PushValue(std::uint8_t tag, const Entry::Value& value)
     {
         EnsureRoom();
         Entry& entry = entries_[count_];
         entry.tag = tag;
         entry.storage = Storage::kNone;
+        entry.size = 0;
         entry.value = value;
         ++count_;
     }
     // The count and the entry are taken before the copy: the compiler cannot
     // tell that a copy into the pool leaves them alone, and would reload them.
-    void PushPayload(std::uint32_t tag, const void* bytes, std::size_t size, std::size_t alignment)
+    void PushPayload(std::uint8_t tag, const void* bytes, std::size_t size, std::size_t alignment)
     {
         EnsureRoom();
         const std::size_t index = count_;
@@ -262,12 +273,13 @@ private:
         Payload payload;
         if (void* at = TakePoolBytes(size, alignment)) {
             CopyPooled(static_cast<unsigned char*>(at), bytes, size);
-            payload = {at, Storage::kPool};
+            payload = {at, Storage::kPool, size};
         } else {
             payload = SpillCopy(bytes, size, alignment);
         }
         entry.tag = tag;
         entry.storage = payload.storage;
+        entry.size = NotedSize(size);
         entry.value.payload = payload.bytes;
         count_ = index + 1;
     }
@@ -331,6 +343,12 @@ private:
     Payload CopyText(const char16_t* text, Storage spill);
     bool Replace(Entry& entry, const Payload& payload);
     void AppendEntryOf(const IVarList& source, std::size_t index);
+    // A list made by this very copy of the list code, whose entries can be
+    // read directly; null for any other list, a CVarList of another module's
+    // copy included.
+    static const CVarList* OfThisCode(const IVarList& list);
+    void AppendEntriesOf(const CVarList& source, std::size_t start, std::size_t end);
+    static std::size_t PayloadSize(const Entry& entry);
 
     Entry inline_[kInlineEntries];
     alignas(std::uint64_t) unsigned char pool_[kPoolBytes];

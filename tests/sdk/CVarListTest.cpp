@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
@@ -719,6 +720,85 @@ TEST(CVarList, CopiesReadThroughTheInterfaceAndSkipUnknownKinds)
     CVarList appended;
     EXPECT_TRUE(appended.AppendList(foreign));
     EXPECT_EQ(Describe(appended), expected);
+}
+
+// A list copied from a CVarList must come out as one copied through the
+// interface alone: the same entries, pool bytes and payload places. Sources
+// include texts replaced by the setters, longer and shorter, in the pool and
+// past it, and the whole of a list appended to itself.
+TEST(CVarList, CopiesOfAListMatchCopiesThroughTheInterface)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CVarList&)> fill;
+    };
+    const std::vector<Case> cases = {
+        {"every kind", [](CVarList& l) { l = OneOfEachKind(); }},
+        {"marked entries", [](CVarList& l) {
+             l.AddIntWithMark(3, 7);
+             l.AddStringWithMark(2, "marked");
+             l.AddWideStrWithMark(15, u"wide");
+             l.AddObjectWithMark(1, ObjectId(2, 3));
+         }},
+        {"pool, arena and a chunk of its own", [](CVarList& l) {
+             for (const Item& item : {Narrow(20), Wide(30), User(56), Narrow(5000), Object(1, 2), User(300),
+                                      I64(-9), Wide(700), F32(4), Narrow(0)}) {
+                 item.AddTo(l);
+             }
+         }},
+        {"texts replaced by longer and shorter ones", [](CVarList& l) {
+             l << "short" << u"wide" << std::string(100, 'p').c_str() << u"second";
+             l.SetString(0, std::string(90, 'L').c_str());  // past the pool now
+             l.SetWideStr(1, u"w");                          // a fresh pool copy
+             l.SetString(2, "tiny");
+             l.SetWideStr(3, std::u16string(200, u'W').c_str());
+             l.SetString(2, std::string(300, 'R').c_str());  // an own block replaced by another
+             l.SetObject(4, ObjectId(5, 6));                 // no entry 4: refused
+         }},
+        {"a list appended to itself", [](CVarList& l) {
+             l << 1 << "pooled" << std::string(80, 'h').c_str() << u"w";
+             l.AppendList(l);
+             l.AppendRange(l, 2, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForeignList foreign;
+        c.fill(foreign.inner);
+        const CVarList& source = foreign.inner;
+        const std::size_t count = source.GetCount();
+        ASSERT_GT(count, 1u);
+
+        const auto expectSame = [](const CVarList& fast, const CVarList& slow, const char* how) {
+            SCOPED_TRACE(how);
+            EXPECT_EQ(Describe(fast), Describe(slow));
+            EXPECT_EQ(fast.GetPoolUsed(), slow.GetPoolUsed());
+            EXPECT_EQ(fast.GetCapacity(), slow.GetCapacity());
+            for (std::size_t i = 0; i < fast.GetCount(); ++i) {
+                if (const void* p = PayloadOf(fast, i)) {
+                    EXPECT_EQ(fast.IsInPool(p), slow.IsInPool(PayloadOf(slow, i))) << "entry " << i;
+                }
+            }
+        };
+        expectSame(CVarList(source), CVarList(foreign), "constructed");
+        {
+            CVarList fast;
+            CVarList slow;
+            fast << 42 << std::string(50, 'f').c_str();
+            slow << 42 << std::string(50, 'f').c_str();
+            fast.AppendList(source);
+            slow.AppendList(foreign);
+            expectSame(fast, slow, "appended after two entries");
+            fast = source;
+            slow = foreign;
+            expectSame(fast, slow, "assigned");
+        }
+        CVarList fast;
+        CVarList slow;
+        EXPECT_TRUE(fast.AppendRange(source, 1, count - 1));
+        EXPECT_TRUE(slow.AppendRange(foreign, 1, count - 1));
+        expectSame(fast, slow, "range");
+    }
 }
 
 TEST(CVarList, CopyAndAssignmentMakeIndependentLists)
