@@ -3,6 +3,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -348,7 +350,31 @@ void ToUnicodeSubstitute(const void* context, UConverterToUnicodeArgs* args, con
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
 }
 
+// A module that links this unit may be the only user of ICU in its host's
+// process: unloading the module then unloads ICU too, with its caches still
+// holding the converter data it loaded, and each load of the module loses
+// that memory once more. ICU stays loaded for the life of the process
+// instead, and a later load finds its caches as they were. The module
+// itself remains free to unload.
+void KeepIcuLoaded() {
+    static const bool kept = [] {
+        Dl_info icu{};
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<void*>(&ucnv_open), &icu) == 0 ||
+            dladdr(reinterpret_cast<void*>(&KeepIcuLoaded), &self) == 0 || icu.dli_fname == nullptr) {
+            return false;
+        }
+        if (icu.dli_fbase == self.dli_fbase) {
+            return false;  // ICU linked in statically goes with this code anyway
+        }
+        // Never closed: the handle is the reference that keeps ICU loaded.
+        return dlopen(icu.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    static_cast<void>(kept);
+}
+
 UConverter* OpenConverter(const CodePageEntry& entry) {
+    KeepIcuLoaded();
     UErrorCode err = U_ZERO_ERROR;
     UConverter* cnv = ucnv_open(entry.icuName, &err);
     if (U_FAILURE(err)) {

@@ -4,6 +4,8 @@
 // same at exit.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,5 +172,35 @@ INSTANTIATE_TEST_SUITE_P(
         // a character that is replaced before printing.
         AnswerCase{"LongCastleName", std::u16string(300, u'x') + u"\x01", true, 5}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+// A host may unload the module and load it again, many times over a server's
+// life. Every load converts text again; what the code-page library loads for
+// that must not be lost when the module goes. This program links no code-page
+// library of its own, so the module is the only one that brings it in.
+TEST(ModuleReload, LoadingAgainAndAgainTakesNoMoreMemory) {
+    const auto loadAnswerUnload = [] {
+        LookModuleLibrary library;
+        ASSERT_TRUE(library.IsLoaded()) << library.Error();
+        AnswerKernel kernel;
+        kernel.castleName = u"\u57ce\u5821";
+        kernel.hasEquipBox = true;
+        IModule* module = library.Creators()->Create();
+        ASSERT_NE(module, nullptr);
+        ASSERT_TRUE(module->Init(&kernel));
+        ASSERT_TRUE(module->AfterInit(&kernel));
+        ASSERT_NE(kernel.askEquips, nullptr);
+        CVarList request;
+        request << look::kAskEquips << u"Alice";
+        EXPECT_EQ(kernel.askEquips(&kernel, kBob, ObjectId(), request), 1);
+        EXPECT_EQ(kernel.answersSent, 1);
+        EXPECT_TRUE(library.Close());
+    };
+    // The first load may keep what a process keeps once.
+    loadAnswerUnload();
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 4; ++i) loadAnswerUnload();
+    const std::size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after > before ? after - before : 0, 16u * 1024u) << "bytes still allocated after four more loads";
+}
 
 }  // namespace
