@@ -1,11 +1,14 @@
 // The number readers beside the C library's strtol and strtod on the same
-// texts. The wide readers are measured on the UTF-16 form of the texts, still
+// texts, and beside bare std::from_chars, the floor of what a reader with
+// our rules (blanks, sign, saturation) can reach. The wide readers are measured on the UTF-16 form of the texts, still
 // against strtol and strtod on the narrow form.
 #include "TextParse.h"
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,26 @@ void BM_Strtod(benchmark::State& state) {
     ParseEach(state, kFloatTexts, [](const char* text) { return std::strtod(text, nullptr); });
 }
 BENCHMARK(BM_Strtod);
+
+// from_chars takes no leading blanks or '+': it reads what it can and stops,
+// as our rules never would, so this is a floor and not the same work.
+void BM_FromCharsInt(benchmark::State& state) {
+    ParseEach(state, kIntegerTexts, [](const char* text) {
+        long value = 0;
+        std::from_chars(text, text + std::strlen(text), value);
+        return value;
+    });
+}
+BENCHMARK(BM_FromCharsInt);
+
+void BM_FromCharsFloat(benchmark::State& state) {
+    ParseEach(state, kFloatTexts, [](const char* text) {
+        double value = 0;
+        std::from_chars(text, text + std::strlen(text), value);
+        return value;
+    });
+}
+BENCHMARK(BM_FromCharsFloat);
 
 void BM_WideToInt(benchmark::State& state) {
     static const std::vector<std::u16string> texts = Widened(kIntegerTexts);
