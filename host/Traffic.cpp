@@ -1,6 +1,7 @@
 #include "host/Traffic.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "host/ListFormat.h"
@@ -67,6 +68,7 @@ std::string FormatTraffic(const TrafficEntry& entry) {
 
 void TrafficLog::Add(TrafficEntry entry) {
     entry.sequence = ++logged_;
+    ++counts_[static_cast<std::size_t>(entry.kind)];
     if (limit_ == 0) {
         if (observer_) observer_(entry);
         return;
@@ -97,8 +99,8 @@ const std::vector<TrafficEntry>& TrafficLog::Entries() const {
 void TrafficLog::AddMessage(TrafficKind kind, const PlayerMessage& message, int toServer,
                             const std::string& note) {
     TrafficEntry entry;
+    entry.kind = kind;
     if (Wanted()) {
-        entry.kind = kind;
         entry.route = message.route;
         entry.fromServer = message.fromServer;
         entry.fromName = message.fromName;
@@ -114,6 +116,7 @@ void TrafficLog::Clear() {
     entries_.clear();
     head_ = 0;
     logged_ = 0;
+    std::fill(std::begin(counts_), std::end(counts_), 0);
 }
 
 void TrafficLog::SetLimit(std::size_t maxEntries) {

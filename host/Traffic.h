@@ -29,6 +29,7 @@ enum class TrafficKind {
     Login,
     Logout,
 };
+constexpr std::size_t kTrafficKindCount = static_cast<std::size_t>(TrafficKind::Logout) + 1;
 
 const char* TrafficKindName(TrafficKind kind);
 
@@ -75,6 +76,9 @@ public:
     // Called for each new entry as it is logged, kept or not.
     void SetObserver(std::function<void(const TrafficEntry&)> observer);
     void Print(std::ostream& out) const;  // one FormatTraffic line per entry
+    // Entries of that kind logged since the last Clear, kept or not: the
+    // count a run with a bounded log (or none) still has, refusals included.
+    std::uint64_t Count(TrafficKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
 
 private:
     // Puts a log that went round its limit back in the order of logging.
@@ -85,6 +89,7 @@ private:
     mutable std::vector<TrafficEntry> entries_;
     mutable std::size_t head_ = 0;
     std::uint64_t logged_ = 0;  // entries numbered since the last Clear
+    std::uint64_t counts_[kTrafficKindCount] = {};
     std::size_t limit_ = SIZE_MAX;
     std::function<void(const TrafficEntry&)> observer_;
 };

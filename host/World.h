@@ -114,6 +114,9 @@ public:
     // is set.
     const std::vector<TrafficEntry>& Traffic() const { return traffic_.Entries(); }
     void ClearTraffic() { traffic_.Clear(); }
+    // Entries of one kind since the last ClearTraffic, whatever the limit
+    // kept: e.g. TrafficCount(TrafficKind::Refused) for the refusals.
+    std::uint64_t TrafficCount(TrafficKind kind) const { return traffic_.Count(kind); }
     // Keeps only the newest maxEntries entries (the log of a long run stays
     // bounded); 0 keeps none, and each message's list is then not even
     // copied for the log unless an observer is set. Entries are numbered as

@@ -163,6 +163,13 @@ TEST_F(ServerFlood, IsOnByDefaultAndRefusesWithAReasonTheClientSees) {
     ASSERT_EQ(refusals.size(), infos.size());
     EXPECT_EQ(refusals[0], "#1 refused client Ann@1 [20010, w\"Bob\"] (flood limit)");
     EXPECT_EQ(one.RaiseCustomMessage(ann, Look(20010)), 0) << "a refused message runs no handler";
+    EXPECT_EQ(world.TrafficCount(TrafficKind::Refused), 981u);
+
+    // A load run keeps no log, and still counts what was refused.
+    world.SetTrafficLimit(0);
+    EXPECT_EQ(Send(one, ann, 5), 0);
+    EXPECT_TRUE(world.Traffic().empty());
+    EXPECT_EQ(world.TrafficCount(TrafficKind::Refused), 986u);
 
     // Others are not held back, and a second later Ann may send again.
     EXPECT_EQ(Send(two, bob, 20), 20);

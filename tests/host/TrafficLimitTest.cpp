@@ -81,6 +81,11 @@ TEST_F(TrafficLimit, TheLogKeepsTheNewestEntriesUpToItsLimit) {
         const std::vector<std::string> newest(observed.end() - static_cast<std::ptrdiff_t>(c.kept), observed.end());
         EXPECT_EQ(Logged(), newest);
         EXPECT_EQ(world.ClientInbox(u"Alice").size(), 2u);
+        // Counted whatever was kept.
+        EXPECT_EQ(world.TrafficCount(TrafficKind::Sent), 4u);
+        EXPECT_EQ(world.TrafficCount(TrafficKind::Delivered), 4u);
+        EXPECT_EQ(world.TrafficCount(TrafficKind::ClientMessage), 2u);
+        EXPECT_EQ(world.TrafficCount(TrafficKind::Refused), 0u);
     }
 }
 
