@@ -187,6 +187,17 @@ void LocalRedisServer::Reap(int signal, milliseconds grace) {
     pid_ = -1;
 }
 
+void LocalRedisServer::Kill() { Reap(SIGKILL, milliseconds(0)); }
+
+bool LocalRedisServer::Restart(std::string& error, milliseconds wait) {
+    if (folder_.empty() || port_ == 0) {
+        error = "redis-server was not started: nothing to restart";
+        return false;
+    }
+    Reap(SIGTERM, kStopGrace);
+    return Launch(error) && WaitUntilAnswering(wait, error);
+}
+
 void LocalRedisServer::Stop(milliseconds grace) {
     Reap(SIGTERM, grace);
     if (!folder_.empty()) {

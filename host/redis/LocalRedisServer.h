@@ -1,8 +1,9 @@
 // A private redis-server process for a world that brings its own Redis
-// (lookhost world) and for benchmarks: a free 127.0.0.1 port, a temporary
-// folder of its own, no RDB snapshots, AOF as chosen. Stop (or the
+// (lookhost world), for benchmarks and for tests: a free 127.0.0.1 port, a
+// temporary folder of its own, no RDB snapshots, AOF as chosen. Stop (or the
 // destructor) ends the process and removes the folder; the process also gets
-// SIGTERM when the process that started it dies.
+// SIGTERM when the process that started it dies. Kill and Restart keep the
+// folder and port, so a restarted server reloads its AOF as after a crash.
 //
 // Not thread-safe. Starting it forks: start it before making threads.
 #pragma once
@@ -22,6 +23,8 @@ public:
         Always,    // appendfsync always: every write on disk before its reply
     };
 
+    static constexpr std::chrono::seconds kStopGrace{10};
+
     explicit LocalRedisServer(Aof aof = Aof::EverySec) : aof_(aof) {}
     ~LocalRedisServer() { Stop(); }
     LocalRedisServer(const LocalRedisServer&) = delete;
@@ -33,7 +36,13 @@ public:
     // does not answer within `wait`.
     bool Start(std::string& error, std::chrono::milliseconds wait = std::chrono::seconds(20));
     // SIGTERM, SIGKILL after `grace`; then the folder is removed.
-    void Stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
+    void Stop(std::chrono::milliseconds grace = kStopGrace);
+    // SIGKILL at once, as a crash would; the folder and port are kept.
+    void Kill();
+    // Ends a running server as Stop does but keeps its folder, then starts it
+    // again on the same port and waits for PING as Start does. False with
+    // `error` when it was never started (or was stopped) or does not come back.
+    bool Restart(std::string& error, std::chrono::milliseconds wait = std::chrono::seconds(20));
     // True while the process runs (reaps it when it has ended).
     bool Running();
 

@@ -1,13 +1,12 @@
-// Heap use of the list and the result name, measured by replacing the global
-// allocation functions. The replacements call malloc/free, so they also work
-// under AddressSanitizer, which still sees (and leak-checks) every block.
+// Heap use of the list and the result name, and their state when an
+// allocation fails, measured on the replaced global allocation functions.
 #include "CVarList.h"
+#include "FailingAllocator.h"
 #include "IResultName.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <new>
@@ -17,99 +16,9 @@
 
 namespace {
 
-std::atomic<std::size_t> g_allocations{0};
-std::atomic<std::size_t> g_frees{0};
-std::atomic<int> g_failCountdown{0};  // n > 0: the n-th allocation from now fails
-
-void* Allocate(std::size_t size, std::size_t alignment, bool nothrow)
-{
-    if (g_failCountdown.load() > 0 && --g_failCountdown == 0) {
-        if (nothrow) {
-            return nullptr;
-        }
-        throw std::bad_alloc();
-    }
-    if (size == 0) {
-        size = 1;
-    }
-    void* p = nullptr;
-    if (alignment <= alignof(std::max_align_t)) {
-        p = std::malloc(size);
-    } else if (posix_memalign(&p, alignment, size) != 0) {
-        p = nullptr;
-    }
-    if (p == nullptr) {
-        if (nothrow) {
-            return nullptr;
-        }
-        throw std::bad_alloc();
-    }
-    ++g_allocations;
-    return p;
-}
-
-void Release(void* p)
-{
-    if (p != nullptr) {
-        ++g_frees;
-        std::free(p);
-    }
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return Allocate(n, 0, false); }
-void* operator new[](std::size_t n) { return Allocate(n, 0, false); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n, 0, true); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n, 0, true); }
-void* operator new(std::size_t n, std::align_val_t a) { return Allocate(n, static_cast<std::size_t>(a), false); }
-void* operator new[](std::size_t n, std::align_val_t a) { return Allocate(n, static_cast<std::size_t>(a), false); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return Allocate(n, static_cast<std::size_t>(a), true);
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return Allocate(n, static_cast<std::size_t>(a), true);
-}
-
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
-
-namespace {
-
-// Counts what happens on the heap while the given code runs.
-struct HeapUse {
-    std::size_t allocations;
-    std::size_t frees;
-};
-
-HeapUse Measure(const std::function<void()>& run)
-{
-    const std::size_t a = g_allocations.load();
-    const std::size_t f = g_frees.load();
-    run();
-    return {g_allocations.load() - a, g_frees.load() - f};
-}
-
-// Makes the n-th allocation from now fail, for as long as it is in scope.
-class FailingAllocation {
-public:
-    explicit FailingAllocation(int n) { g_failCountdown = n; }
-    ~FailingAllocation() { g_failCountdown = 0; }
-    FailingAllocation(const FailingAllocation&) = delete;
-    FailingAllocation& operator=(const FailingAllocation&) = delete;
-};
+using alloctest::FailingAllocation;
+using alloctest::HeapUse;
+using alloctest::Measure;
 
 // Inputs are built before any measurement: a std::string of more than a few
 // characters allocates by itself.

@@ -1,7 +1,5 @@
-// A private redis-server for one test: a free 127.0.0.1 port, a temporary
-// folder of its own, no RDB snapshots, and AOF as chosen. The server is
-// started by Start and stopped (SIGTERM) by the destructor, which also removes
-// the folder. The child also gets SIGTERM if the test process dies first.
+// A private redis-server for one test: refhost::LocalRedisServer with no AOF
+// unless asked for, its failures given as assertion results.
 //
 //   RedisServer redis(RedisServer::Aof::Always);
 //   ASSERT_TRUE(redis.Start());
@@ -16,56 +14,34 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/types.h>
+
+#include "host/redis/LocalRedisServer.h"
 
 namespace testsupport {
 
 class RedisServer {
 public:
-    enum class Aof {
-        Off,
-        EverySec,  // appendfsync everysec
-        Always,    // appendfsync always: every write is on disk before the reply
-    };
+    using Aof = refhost::LocalRedisServer::Aof;
 
-    explicit RedisServer(Aof aof = Aof::Off);
-    ~RedisServer();
-    RedisServer(const RedisServer&) = delete;
-    RedisServer& operator=(const RedisServer&) = delete;
+    explicit RedisServer(Aof aof = Aof::Off) : server_(aof) {}
 
-    // Makes the folder, picks a free port and starts the server, then waits
-    // until it answers PING. Fails with the reason, and the server's log
-    // when it ran, if redis-server is not installed, does not start or does
-    // not answer within the time limit.
+    // Fails with the reason, and the server's log when it ran, if
+    // redis-server is not installed, does not start or does not answer PING.
     ::testing::AssertionResult Start();
-
-    // Stops the server at once with SIGKILL and reaps it.
-    void Kill();
+    // SIGKILL at once; the folder and port are kept for Restart.
+    void Kill() { server_.Kill(); }
     // Stops a running server with SIGTERM, then starts it again on the same
     // port with the same folder and waits for PING (AOF is reloaded first).
     ::testing::AssertionResult Restart();
-    // Stops a running server with SIGTERM (SIGKILL after a grace period).
-    void Stop();
 
-    bool IsRunning() const { return pid_ > 0; }
-    const std::string& Host() const { return host_; }
-    int Port() const { return port_; }
-    const std::string& Folder() const { return folder_; }
-    // The server's log file as it is now.
-    std::string Log() const;
+    bool IsRunning() { return server_.Running(); }
+    const std::string& Host() const { return server_.Host(); }
+    int Port() const { return server_.Port(); }
+    const std::string& Folder() const { return server_.Folder(); }
+    std::string Log() const { return server_.Log(); }
 
 private:
-    std::string LogPath() const;
-    ::testing::AssertionResult Launch();
-    ::testing::AssertionResult WaitUntilAnswering();
-    void Reap(int signal, int graceMilliseconds);
-
-    Aof aof_;
-    std::string executable_;
-    std::string host_ = "127.0.0.1";
-    std::string folder_;
-    int port_ = 0;
-    pid_t pid_ = -1;
+    refhost::LocalRedisServer server_;
 };
 
 }  // namespace testsupport
