@@ -198,6 +198,13 @@ int Server::RaiseClassEvent(const ObjectId& object, const IVarList& args, const 
     return callbacks_.RaiseClassEvent(*this, target->className, ListId(args), object, sender, args);
 }
 
+int Server::RaiseArrivedMessage(const ObjectId& object, const IVarList& message, const ObjectId& sender) {
+    const GameObject* target = objects_.Find(object);
+    if (target == nullptr || message.GetCount() == 0) return 0;
+    return callbacks_.RaiseClassEvent(*this, target->className, ListId(message), object, sender, message,
+                                      CallbackRegistry::Arguments::kPrivate);
+}
+
 ScriptResult Server::RunScript(const std::string& name, const IVarList& args) {
     return callbacks_.RunScript(*this, name, args);
 }

@@ -138,6 +138,10 @@ public:
     // An event of the object's class (element 0 of args is the event id).
     int RaiseClassEvent(const ObjectId& object, const IVarList& args,
                         const ObjectId& sender = ObjectId());
+    // The same for a player message arriving from the world, whose list the
+    // caller holds where no handler can reach it: the handlers get that list
+    // itself instead of a copy.
+    int RaiseArrivedMessage(const ObjectId& object, const IVarList& message, const ObjectId& sender);
     ScriptResult RunScript(const std::string& name, const IVarList& args);
     std::size_t CustomMsgHandlerCount(int messageId) const;
     std::size_t ClassEventHandlerCount(const std::string& className, int eventId) const;
