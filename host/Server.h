@@ -338,11 +338,18 @@ private:
     bool DeclareProperty(int classId, const char* name, int type, const char* extra,
                          bool isPublic, bool isPrivate, int saveKind, const char* description);
     bool ListNames(const ObjectId& object, IVarList& names, int which);
+    // objects_.Find for reading, through the object found last: a look reads
+    // dozens of properties of one object in a row. Every removal of objects
+    // forgets it first (ForgetFound).
+    const GameObject* FindForReading(const ObjectId& id) const;
+    void ForgetFound() { lastFound_ = nullptr; }
 
     std::unique_ptr<WorldLink> ownWorld_;  // standalone servers only
     WorldLink* link_;
     int number_;
     ObjectStore objects_;
+    mutable ObjectId lastFoundId_;
+    mutable const GameObject* lastFound_ = nullptr;
     ClassRegistry classes_;
     GameCalendar calendar_;
     std::string resourcePath_;
