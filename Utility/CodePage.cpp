@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -649,6 +650,30 @@ void FixOutput(const CodePageEntry& entry, Out* begin, Out* end) {
     }
 }
 
+// GBK and UTF-8 carry ASCII unchanged both ways, and a text of ASCII alone
+// has no byte that could begin a longer character: it is copied unit by
+// unit, without a converter, whose lease and reset cost a short text far
+// more than its conversion. False, with nothing written, otherwise.
+template <typename In, typename Out>
+bool CopyAsciiText(const CodePageEntry& entry, const In* src, long long srcLength, Out* dst, int dstCap) {
+    if (entry.number != kCodePageGbk && entry.number != kCodePageUtf8) {
+        return false;
+    }
+    if (srcLength > dstCap) {
+        return false;
+    }
+    using Unit = std::make_unsigned_t<In>;
+    for (long long i = 0; i < srcLength; ++i) {
+        if (static_cast<Unit>(src[i]) >= 0x80) {
+            return false;
+        }
+    }
+    for (long long i = 0; i < srcLength; ++i) {
+        dst[i] = static_cast<Out>(static_cast<Unit>(src[i]));
+    }
+    return true;
+}
+
 // A text in one direction into the caller's buffer, or measured.
 template <typename Dir>
 int ConvertCounted(unsigned codePage, const typename Dir::In* src, int srcLen, typename Dir::Out* dst, int dstCap,
@@ -670,6 +695,9 @@ int ConvertCounted(unsigned codePage, const typename Dir::In* src, int srcLen, t
     const bool measuring = dst == nullptr || dstCap == 0;
     const In* in = src;
     const In* inEnd = src + srcLength;
+    if (!measuring && srcLength > 0 && CopyAsciiText(*entry, src, srcLength, dst, dstCap)) {
+        return Succeed(status, srcLength);
+    }
 
     if (entry->engine == Engine::SingleByte) {
         const SingleByteTable* table = g_singleByteTables.Get(*entry);

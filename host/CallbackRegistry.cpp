@@ -1,6 +1,7 @@
 #include "host/CallbackRegistry.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "CVarList.h"
 
@@ -48,33 +49,61 @@ bool CallbackRegistry::HasScript(const std::string& name) const {
                        [&name](const ScriptEntry& e) { return e.name == name; });
 }
 
-int CallbackRegistry::Run(IKernel& kernel, const std::vector<MessageHandler>& handlers,
-                          const ObjectId& self, const ObjectId& sender, const IVarList& args) {
+// The handlers of one raise, taken before the first runs: a handler may
+// register more, which would move the registry's vectors. Most ids have a
+// handler or two, kept here without an allocation of their own.
+class CallbackRegistry::HandlerList {
+public:
+    void Add(MessageHandler handler) {
+        if (count_ < kInline) {
+            inline_[count_] = handler;
+        } else {
+            if (count_ == kInline) more_.assign(inline_, inline_ + kInline);
+            more_.push_back(handler);
+        }
+        ++count_;
+    }
+    const MessageHandler* begin() const { return count_ > kInline ? more_.data() : inline_; }
+    const MessageHandler* end() const { return begin() + count_; }
+    std::size_t size() const { return count_; }
+
+private:
+    static constexpr std::size_t kInline = 8;
+    MessageHandler inline_[kInline] = {};
+    std::vector<MessageHandler> more_;
+    std::size_t count_ = 0;
+};
+
+int CallbackRegistry::Run(IKernel& kernel, const HandlerList& handlers, const ObjectId& self,
+                          const ObjectId& sender, const IVarList& args, Arguments arguments) {
+    if (handlers.size() == 0) return 0;
     // Copies: a handler may destroy objects or register more callbacks.
     const ObjectId selfCopy = self;
     const ObjectId senderCopy = sender;
-    const CVarList argsCopy(args);
-    for (MessageHandler handler : handlers) handler(&kernel, selfCopy, senderCopy, argsCopy);
+    std::optional<CVarList> argsCopy;
+    if (arguments == Arguments::kCopied) argsCopy.emplace(args);
+    const IVarList& handed = argsCopy ? static_cast<const IVarList&>(*argsCopy) : args;
+    for (MessageHandler handler : handlers) handler(&kernel, selfCopy, senderCopy, handed);
     return static_cast<int>(handlers.size());
 }
 
 int CallbackRegistry::RaiseCustomMessage(IKernel& kernel, int messageId, const ObjectId& self,
                                          const ObjectId& sender, const IVarList& args) const {
-    std::vector<MessageHandler> handlers;
+    HandlerList handlers;
     for (const CustomMsgCallback& c : customMsgCallbacks_) {
-        if (c.messageId == messageId) handlers.push_back(c.handler);
+        if (c.messageId == messageId) handlers.Add(c.handler);
     }
-    return Run(kernel, handlers, self, sender, args);
+    return Run(kernel, handlers, self, sender, args, Arguments::kCopied);
 }
 
 int CallbackRegistry::RaiseClassEvent(IKernel& kernel, const std::string& className, int eventId,
                                       const ObjectId& self, const ObjectId& sender,
-                                      const IVarList& args) const {
-    std::vector<MessageHandler> handlers;
+                                      const IVarList& args, Arguments arguments) const {
+    HandlerList handlers;
     for (const ClassEventCallback& c : classEventCallbacks_) {
-        if (c.eventId == eventId && c.className == className) handlers.push_back(c.handler);
+        if (c.eventId == eventId && c.className == className) handlers.Add(c.handler);
     }
-    return Run(kernel, handlers, self, sender, args);
+    return Run(kernel, handlers, self, sender, args, arguments);
 }
 
 ScriptResult CallbackRegistry::RunScript(IKernel& kernel, const std::string& name, const IVarList& args) {

@@ -28,14 +28,21 @@ public:
     std::size_t ClassEventHandlerCount(const std::string& className, int eventId) const;
     bool HasScript(const std::string& name) const;
 
+    // Whether the handlers get a copy of the arguments, or the caller's list
+    // itself: only for a list no handler can reach, such as a delivered
+    // message the world has already taken off its queue.
+    enum class Arguments { kCopied, kPrivate };
+
     // Runs every handler of the message id, or of the class and event id, in
     // registration order, on copies of self, sender and args, so that a
     // handler may destroy objects or register callbacks while others are
-    // pending. The number run.
+    // pending. The handlers are those registered when the raise begins. The
+    // number run.
     int RaiseCustomMessage(IKernel& kernel, int messageId, const ObjectId& self,
                            const ObjectId& sender, const IVarList& args) const;
     int RaiseClassEvent(IKernel& kernel, const std::string& className, int eventId,
-                        const ObjectId& self, const ObjectId& sender, const IVarList& args) const;
+                        const ObjectId& self, const ObjectId& sender, const IVarList& args,
+                        Arguments arguments = Arguments::kCopied) const;
     // Calls the script function with the list's entries as its arguments.
     ScriptResult RunScript(IKernel& kernel, const std::string& name, const IVarList& args);
     // The script call of this context while it runs; null otherwise.
@@ -62,8 +69,9 @@ private:
         ScriptFunction function;
     };
 
-    static int Run(IKernel& kernel, const std::vector<MessageHandler>& handlers, const ObjectId& self,
-                   const ObjectId& sender, const IVarList& args);
+    class HandlerList;
+    static int Run(IKernel& kernel, const HandlerList& handlers, const ObjectId& self,
+                   const ObjectId& sender, const IVarList& args, Arguments arguments);
 
     std::vector<CustomMsgCallback> customMsgCallbacks_;
     std::vector<ClassEventCallback> classEventCallbacks_;

@@ -84,7 +84,7 @@ bool PlayerRoutes::Receive(const PlayerMessage& message) {
     const bool local = message.route == kRouteLocal;
     const ObjectId target = local ? message.to : server_.PlayerObject(message.toName);
     if (!server_.Exists(target)) return false;
-    server_.RaiseClassEvent(target, message.message, local ? message.from : ObjectId());
+    server_.RaiseArrivedMessage(target, message.message, local ? message.from : ObjectId());
     return true;
 }
 
@@ -93,7 +93,7 @@ void PlayerRoutes::DeliverStored(const std::u16string& name) {
     while (!player.IsNull() && server_.PlayerObject(name) == player) {
         const std::optional<PlayerMessage> stored = link_.NextStoredMessage(name);
         if (!stored) break;
-        server_.RaiseClassEvent(player, stored->message, ObjectId());
+        server_.RaiseArrivedMessage(player, stored->message, ObjectId());
         link_.AcknowledgeStored(name, stored->messageId);
     }
 }

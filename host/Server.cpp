@@ -51,6 +51,7 @@ ObjectId Server::CreatePlayer(const std::u16string& name) {
     if (id.IsNull()) return id;
     objects_.Find(id)->properties.Set("Name", TypedValue::WideStr(name));
     if (!link_->RegisterPlayer(name, number_, id)) {
+        ForgetFound();
         objects_.Destroy(id);
         return ObjectId();
     }
@@ -72,6 +73,7 @@ ObjectId Server::CreateChild(const ObjectId& parent, const std::string& classNam
 bool Server::DestroyObject(const ObjectId& id) {
     const std::u16string player = PlayerName(id);
     if (!player.empty()) return link_->Logout(player);
+    ForgetFound();
     return objects_.Destroy(id);
 }
 
@@ -81,6 +83,7 @@ ObjectId Server::AdmitPlayer(const std::u16string& name, const SavedObject& save
     try {
         players_.Add(name, id);
     } catch (...) {
+        ForgetFound();
         objects_.Destroy(id);  // not admitted: nothing of the player stays
         throw;
     }
@@ -94,6 +97,7 @@ bool Server::DismissPlayer(const std::u16string& name, SavedObject* saved) {
     // runs out, the player is still here and whole.
     SavedObject copy;
     if (saved != nullptr) objects_.Save(id, copy);
+    ForgetFound();
     objects_.Destroy(id);
     players_.Remove(name);
     flood_.Forget(name);
@@ -196,6 +200,13 @@ int Server::RaiseClassEvent(const ObjectId& object, const IVarList& args, const 
     const GameObject* target = objects_.Find(object);
     if (target == nullptr || args.GetCount() == 0) return 0;
     return callbacks_.RaiseClassEvent(*this, target->className, ListId(args), object, sender, args);
+}
+
+int Server::RaiseArrivedMessage(const ObjectId& object, const IVarList& message, const ObjectId& sender) {
+    const GameObject* target = objects_.Find(object);
+    if (target == nullptr || message.GetCount() == 0) return 0;
+    return callbacks_.RaiseClassEvent(*this, target->className, ListId(message), object, sender, message,
+                                      CallbackRegistry::Arguments::kPrivate);
 }
 
 ScriptResult Server::RunScript(const std::string& name, const IVarList& args) {

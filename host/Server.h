@@ -138,6 +138,10 @@ public:
     // An event of the object's class (element 0 of args is the event id).
     int RaiseClassEvent(const ObjectId& object, const IVarList& args,
                         const ObjectId& sender = ObjectId());
+    // The same for a player message arriving from the world, whose list the
+    // caller holds where no handler can reach it: the handlers get that list
+    // itself instead of a copy.
+    int RaiseArrivedMessage(const ObjectId& object, const IVarList& message, const ObjectId& sender);
     ScriptResult RunScript(const std::string& name, const IVarList& args);
     std::size_t CustomMsgHandlerCount(int messageId) const;
     std::size_t ClassEventHandlerCount(const std::string& className, int eventId) const;
@@ -334,11 +338,18 @@ private:
     bool DeclareProperty(int classId, const char* name, int type, const char* extra,
                          bool isPublic, bool isPrivate, int saveKind, const char* description);
     bool ListNames(const ObjectId& object, IVarList& names, int which);
+    // objects_.Find for reading, through the object found last: a look reads
+    // dozens of properties of one object in a row. Every removal of objects
+    // forgets it first (ForgetFound).
+    const GameObject* FindForReading(const ObjectId& id) const;
+    void ForgetFound() { lastFound_ = nullptr; }
 
     std::unique_ptr<WorldLink> ownWorld_;  // standalone servers only
     WorldLink* link_;
     int number_;
     ObjectStore objects_;
+    mutable ObjectId lastFoundId_;
+    mutable const GameObject* lastFound_ = nullptr;
     ClassRegistry classes_;
     GameCalendar calendar_;
     std::string resourcePath_;

@@ -15,15 +15,25 @@ const char16_t* OrEmpty(const char16_t* text) { return text != nullptr ? text : 
 
 // ---------------------------------------------------------------- tree
 
+const GameObject* Server::FindForReading(const ObjectId& id) const {
+    if (lastFound_ != nullptr && id == lastFoundId_) return lastFound_;
+    const GameObject* found = objects_.Find(id);
+    if (found != nullptr) {
+        lastFoundId_ = id;
+        lastFound_ = found;
+    }
+    return found;
+}
+
 int Server::GetObjectType(const ObjectId& object) {
-    const GameObject* found = objects_.Find(object);
+    const GameObject* found = FindForReading(object);
     return found != nullptr ? found->objectType : kObjectNone;
 }
 
-bool Server::Exists(const ObjectId& object) { return objects_.Find(object) != nullptr; }
+bool Server::Exists(const ObjectId& object) { return FindForReading(object) != nullptr; }
 
 ObjectId Server::GetParent(const ObjectId& object) {
-    const GameObject* found = objects_.Find(object);
+    const GameObject* found = FindForReading(object);
     return found != nullptr ? found->parent : ObjectId();
 }
 
@@ -43,7 +53,7 @@ ObjectId Server::GetFirstChild(const ObjectId& container, ChildCursor& cursor) {
 }
 
 ObjectId Server::GetNextChild(const ObjectId& container, ChildCursor& cursor) {
-    const GameObject* found = objects_.Find(container);
+    const GameObject* found = FindForReading(container);
     if (found == nullptr || cursor >= found->children.size()) return ObjectId();
     return found->children[cursor++];
 }
@@ -56,7 +66,7 @@ ObjectId Server::CreateObject(const ObjectId& parent, const char* config) {
 // ---------------------------------------------------------------- properties
 
 const Property* Server::FindProperty(const ObjectId& object, const char* name) const {
-    const GameObject* found = objects_.Find(object);
+    const GameObject* found = FindForReading(object);
     return found != nullptr ? found->properties.Find(name) : nullptr;
 }
 
@@ -76,7 +86,7 @@ int Server::GetAttrType(const ObjectId& object, const char* name) {
 
 bool Server::ListNames(const ObjectId& object, IVarList& names, int which) {
     names.Clear();
-    const GameObject* found = objects_.Find(object);
+    const GameObject* found = FindForReading(object);
     if (found == nullptr) return false;
     if (which == 2) {
         for (const Record& record : found->records.Entries()) names.AddString(record.Shape().name.c_str());

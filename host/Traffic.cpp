@@ -106,7 +106,9 @@ void TrafficLog::AddMessage(TrafficKind kind, const PlayerMessage& message, int 
         entry.fromName = message.fromName;
         entry.toServer = toServer;
         entry.toName = message.toName;
-        entry.list = message.message;
+        // A message of this program: its room is taken in one go.
+        entry.list.ReserveFor(message.message);
+        entry.list.AppendList(message.message);
         entry.note = note;
     }
     Add(std::move(entry));

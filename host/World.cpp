@@ -275,8 +275,11 @@ bool World::DeliverToClient(const std::u16string& name, const IVarList& message)
     entry.toName = name;
     entry.toServer = server;
     // The log copies the inbox's copy: a list of this program's own copies
-    // faster than a module's list.
-    if (traffic_.Wanted()) entry.list = received;
+    // faster than a module's list, and sized in one go.
+    if (traffic_.Wanted()) {
+        entry.list.ReserveFor(received);
+        entry.list.AppendList(received);
+    }
     traffic_.Add(std::move(entry));
     return true;
 }

@@ -370,6 +370,71 @@ void CVarList::AppendEntriesOf(const CVarList& source, std::size_t start, std::s
     }
 }
 
+void CVarList::ReserveFor(const CVarList& source)
+{
+    const CVarList* list = OfThisCode(source);
+    if (list == nullptr) {
+        return;
+    }
+    // The payloads placed as the adders would place them: in the pool while
+    // they fit, the rest in the arena, each at most its alignment's padding
+    // beyond its size.
+    std::size_t pool = poolUsed_;
+    std::size_t spill = 0;
+    for (std::size_t i = 0; i < list->count_; ++i) {
+        const Entry& entry = list->entries_[i];
+        const auto kind = static_cast<VarKind>(entry.tag & kKindMask);
+        if (kind != VARKIND_STRING && kind != VARKIND_WIDESTR && kind != VARKIND_OBJECT && kind != VARKIND_USERDATA) {
+            continue;
+        }
+        const std::size_t alignment = kind == VARKIND_WIDESTR ? alignof(char16_t) : 1;
+        const std::size_t size = PayloadSize(entry);
+        const std::size_t offset = AlignUp(pool, alignment);
+        if (offset <= kPoolBytes && size <= kPoolBytes - offset) {
+            pool = offset + size;
+        } else if (size > std::numeric_limits<std::size_t>::max() - spill - alignment) {
+            throw std::bad_alloc();
+        } else {
+            spill += size + alignment - 1;
+        }
+    }
+
+    // The capacity the adders would double to, in one step.
+    std::size_t capacity = capacity_;
+    constexpr std::size_t kMaxEntries = std::numeric_limits<std::size_t>::max() / sizeof(Entry);
+    while (capacity - count_ < list->count_) {
+        if (capacity > kMaxEntries / 2) {
+            throw std::bad_alloc();
+        }
+        capacity *= 2;
+    }
+    if (capacity != capacity_) {
+        auto* grown = static_cast<Entry*>(::operator new(capacity * sizeof(Entry)));
+        std::memcpy(grown, entries_, count_ * sizeof(Entry));
+        if (capacity_ > kInlineEntries) {
+            ::operator delete(entries_);
+        }
+        entries_ = grown;
+        capacity_ = capacity;
+    }
+
+    if (spill == 0 || (arena_ != nullptr && arena_->size - arena_->used >= spill)) {
+        return;
+    }
+    // A regular chunk when the spill fits one, so that the chunks that may
+    // follow keep their sizes; else one of the spill's size. Either becomes
+    // the chunk being filled.
+    const bool regular = spill <= nextChunkBytes_;
+    const std::size_t chunkBytes = regular ? nextChunkBytes_ : spill;
+    if (chunkBytes > std::numeric_limits<std::size_t>::max() - sizeof(ArenaChunk)) {
+        throw std::bad_alloc();
+    }
+    arena_ = new (::operator new(sizeof(ArenaChunk) + chunkBytes)) ArenaChunk{arena_, chunkBytes, 0};
+    if (regular) {
+        nextChunkBytes_ = std::min(nextChunkBytes_ * 2, kArenaMaxChunkBytes);
+    }
+}
+
 bool CVarList::AppendList(const IVarList& source)
 {
     // The end is fixed first: a list appending itself doubles instead of looping.

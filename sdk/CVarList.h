@@ -167,6 +167,13 @@ public:
     bool SetWideStr(std::size_t index, const char16_t* value) override;
     bool SetObject(std::size_t index, const ObjectId& value) override;
 
+    // Takes, at once, the room that appending every entry of source needs:
+    // at most one larger entry array and one arena chunk, so that the append
+    // that follows allocates nothing. Nothing for a list of another module's
+    // copy of this code, whose payloads it cannot size. The list's entries
+    // stay as they are.
+    void ReserveFor(const CVarList& source);
+
     // Introspection for tests and diagnostics.
     // Entries the list holds before its array grows again.
     std::size_t GetCapacity() const { return capacity_; }

@@ -328,6 +328,61 @@ TEST(ListHeapUse, DestructionReturnsEveryBlock)
     EXPECT_EQ(use.frees, use.allocations);
 }
 
+// Room reserved for a copy takes at most an entry array and one arena chunk,
+// and the copy then allocates nothing; the copy reads as the source does,
+// and what the target held before stays.
+TEST(ListHeapUse, RoomReservedForACopyIsAllItTakes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CVarList&)> fill;
+        std::size_t reserveAllocations;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [](CVarList&) {}, 0},
+        {"inline entries and pool", [](CVarList& l) { l << 1 << "pooled" << u"wide"; }, 0},
+        {"pool filled exactly", [](CVarList& l) { l << Text(40) << Text(22); }, 0},
+        {"one byte past the pool", [](CVarList& l) { l << Text(40) << Text(23); }, 1},
+        {"entries past the inline room", [](CVarList& l) { AddInts(l, 17); }, 1},
+        {"equipment answer: a long text and 12 of 60 units", [](CVarList& l) {
+             l << 136 << u"Bob" << std::u16string(1000, u's').c_str();
+             for (int i = 0; i < 12; ++i) l << Wide(59);
+         }, 2},
+        {"every payload kind past the pool", [](CVarList& l) {
+             l << Text(63) << Wide(3) << ObjectId(1, 2);
+             l.AddUserData(Bytes(), 300);
+             l << Text(5000);
+         }, 1},
+    };
+    for (const bool targetHeldSome : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (targetHeldSome ? ", into a list holding some" : ""));
+            CVarList source;
+            c.fill(source);
+            CVarList target;
+            std::vector<std::string> expected;
+            if (targetHeldSome) {
+                target << 7 << Text(50) << Wide(20);
+                expected = Describe(target);
+            }
+            const std::vector<std::string> copied = Describe(source);
+            expected.insert(expected.end(), copied.begin(), copied.end());
+
+            const HeapUse reserve = Measure([&] { target.ReserveFor(source); });
+            EXPECT_LE(reserve.allocations, c.reserveAllocations);
+            EXPECT_EQ(reserve.frees, 0u);
+            EXPECT_EQ(Measure([&] { target.AppendList(source); }).allocations, 0u);
+            EXPECT_EQ(Describe(target), expected);
+            for (std::size_t i = 0; i < source.GetCount(); ++i) {
+                const std::size_t at = target.GetCount() - source.GetCount() + i;
+                if (source.GetType(i) == VARKIND_WIDESTR) {
+                    EXPECT_EQ(std::u16string(target.GetWideStr(at)), std::u16string(source.GetWideStr(i)));
+                }
+            }
+        }
+    }
+}
+
 TEST(ListOutOfMemory, FailedGrowthLeavesTheListUnchanged)
 {
     for (int entries : {8, 16}) {

@@ -37,6 +37,26 @@ int Destroyer(IKernel* k, const ObjectId& self, const ObjectId&, const IVarList&
 
 int Noop(ScriptContext*) { return 0; }
 
+// Distinct handlers, each logging its number.
+template <int N>
+int Numbered(IKernel*, const ObjectId&, const ObjectId&, const IVarList&) {
+    g_log.push_back(std::to_string(N));
+    return 1;
+}
+
+// Register another handler of the id they were raised with while they run.
+int EventRegistrar(IKernel* k, const ObjectId&, const ObjectId&, const IVarList& args) {
+    g_log.push_back("registrar");
+    k->AddClassEventCallback("item", args.GetInt(0), Numbered<99>, 0);
+    return 1;
+}
+
+int MessageRegistrar(IKernel* k, const ObjectId&, const ObjectId&, const IVarList& args) {
+    g_log.push_back("registrar");
+    k->AddCustomMsgCallback(args.GetInt(0), Numbered<99>, 0);
+    return 1;
+}
+
 CVarList List(int id) {
     CVarList list;
     list.AddInt(id);
@@ -181,6 +201,63 @@ TEST_F(Callbacks, ContextNotRunByThisServerReadsAsEmpty) {
     EXPECT_TRUE(foreign.Errors().empty());
     EXPECT_TRUE(server.Lines(LogKind::ScriptError).empty());
     EXPECT_EQ(server.Log().back().Format(), "host: RaiseScriptError outside a running script call");
+}
+
+TEST_F(Callbacks, ManyHandlersOfOneIdRunOnceEachInRegistrationOrder) {
+    using Handler = int (*)(IKernel*, const ObjectId&, const ObjectId&, const IVarList&);
+    const Handler handlers[] = {Numbered<0>, Numbered<1>, Numbered<2>, Numbered<3>, Numbered<4>, Numbered<5>,
+                                Numbered<6>, Numbered<7>, Numbered<8>, Numbered<9>, Numbered<10>};
+    for (const std::size_t count : {std::size_t{1}, std::size_t{8}, std::size_t{9}, std::size_t{11}}) {
+        Server fresh;
+        const ObjectId ann = fresh.CreatePlayer(u"Ann");
+        const ObjectId cup = fresh.CreateChild(ann, Server::kItemClass, u"Cup");
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < count; ++i) {
+            fresh.AddCustomMsgCallback(10, handlers[i], 0);
+            fresh.AddClassEventCallback("item", 7, handlers[i], 0);
+            expected.push_back(std::to_string(i));
+        }
+        g_log.clear();
+        EXPECT_EQ(fresh.RaiseCustomMessage(ann, List(10)), static_cast<int>(count)) << count;
+        EXPECT_EQ(g_log, expected) << count << " handlers, custom message";
+        g_log.clear();
+        EXPECT_EQ(fresh.RaiseClassEvent(cup, List(7)), static_cast<int>(count)) << count;
+        EXPECT_EQ(g_log, expected) << count << " handlers, class event";
+    }
+}
+
+// A handler registered by a running handler waits for the next raise, also
+// when it lands behind many others and the registry's storage moves.
+TEST_F(Callbacks, HandlerRegisteredWhileRaisingRunsFromTheNextRaise) {
+    for (int filler = 0; filler < 2; ++filler) {
+        Server fresh;
+        const ObjectId ann = fresh.CreatePlayer(u"Ann");
+        const ObjectId cup = fresh.CreateChild(ann, Server::kItemClass, u"Cup");
+        fresh.AddCustomMsgCallback(7, MessageRegistrar, 0);
+        fresh.AddClassEventCallback("item", 7, EventRegistrar, 0);
+        if (filler == 1) {
+            fresh.AddCustomMsgCallback(7, Numbered<1>, 0);
+            fresh.AddClassEventCallback("item", 7, Numbered<1>, 0);
+        }
+        const std::vector<std::string> first =
+            filler == 1 ? std::vector<std::string>{"registrar", "1"} : std::vector<std::string>{"registrar"};
+        std::vector<std::string> second = first;
+        second.push_back("99");
+
+        g_log.clear();
+        EXPECT_EQ(fresh.RaiseClassEvent(cup, List(7)), static_cast<int>(first.size()));
+        EXPECT_EQ(g_log, first);
+        g_log.clear();
+        EXPECT_EQ(fresh.RaiseClassEvent(cup, List(7)), static_cast<int>(second.size()));
+        EXPECT_EQ(g_log, second);
+
+        g_log.clear();
+        EXPECT_EQ(fresh.RaiseCustomMessage(ann, List(7)), static_cast<int>(first.size()));
+        EXPECT_EQ(g_log, first);
+        g_log.clear();
+        EXPECT_EQ(fresh.RaiseCustomMessage(ann, List(7)), static_cast<int>(second.size()));
+        EXPECT_EQ(g_log, second);
+    }
 }
 
 TEST_F(Callbacks, TraceAndEchoKeepBytesAndPrintAsUtf8) {

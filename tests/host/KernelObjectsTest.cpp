@@ -335,6 +335,54 @@ TEST_F(KernelObjects, BadInputGetsTheDefaultAnswer) {
     EXPECT_TRUE(data.IsEmpty());
 }
 
+// An object read just before it goes is not found afterwards, however it goes.
+TEST(ServerObjectsGone, AnObjectReadJustBeforeItGoesIsNotFoundAfter) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, Server&, const ObjectId& player, const ObjectId& box)> removal;
+        bool readsPlayer;  // else the box inside the player
+    };
+    const Case cases[] = {
+        {"the object destroyed", [](World&, Server& s, const ObjectId&, const ObjectId& box) {
+             EXPECT_TRUE(s.DestroyObject(box));
+         }, false},
+        {"its parent destroyed", [](World&, Server& s, const ObjectId& player, const ObjectId&) {
+             EXPECT_TRUE(s.DestroyObject(player));
+         }, false},
+        {"a player destroyed (logged out)", [](World&, Server& s, const ObjectId& player, const ObjectId&) {
+             EXPECT_TRUE(s.DestroyObject(player));
+         }, true},
+        {"its player logged out", [](World& w, Server&, const ObjectId&, const ObjectId&) {
+             EXPECT_TRUE(w.Logout(u"Ann"));
+         }, false},
+        {"a player moved to another server", [](World& w, Server&, const ObjectId&, const ObjectId&) {
+             EXPECT_FALSE(w.MovePlayer(u"Ann", *w.GetServer(2)).IsNull());
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        Server& one = world.AddServer();
+        world.AddServer();
+        const ObjectId player = one.CreatePlayer(u"Ann");
+        const ObjectId box = one.CreateChild(player, Server::kContainerClass, u"Box");
+        ASSERT_TRUE(one.PutInt(box, "Level", 7));
+        ASSERT_TRUE(one.PutInt(player, "Level", 9));
+        const ObjectId read = c.readsPlayer ? player : box;
+        IKernel& k = one;
+        ASSERT_EQ(k.QueryAttrInt(read, "Level"), c.readsPlayer ? 9 : 7);
+        ASSERT_TRUE(k.Exists(read));
+
+        c.removal(world, one, player, box);
+        EXPECT_FALSE(k.Exists(read));
+        EXPECT_FALSE(k.FindAttr(read, "Level"));
+        EXPECT_EQ(k.QueryAttrInt(read, "Level"), 0);
+        EXPECT_EQ(k.GetObjectType(read), kObjectNone);
+        CVarList names;
+        EXPECT_FALSE(k.GetAttrList(read, names));
+    }
+}
+
 TEST(ServerPlayers, ASecondPlayerWithATakenNameIsRefused) {
     Server server;
     const ObjectId alice = server.CreatePlayer(u"Alice");

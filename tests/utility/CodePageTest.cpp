@@ -180,6 +180,47 @@ TEST(CodePageTest, TooSmallBufferGetsWhatFitsAndReportsIt) {
     EXPECT_EQ(wide[3], u'#');
 }
 
+// Every ASCII unit, controls and NUL included, is the same byte in GBK and
+// UTF-8; a text that is ASCII up to its last unit still converts that unit.
+TEST(CodePageTest, AsciiIsCarriedUnchangedAndEndsOfMixedTextsConvert) {
+    std::string bytes;
+    std::u16string units;
+    for (int c = 0; c < 0x80; ++c) {
+        bytes += static_cast<char>(c);
+        units += static_cast<char16_t>(c);
+    }
+    struct Case {
+        unsigned codePage;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {kCodePageGbk, bytes, units},
+        {kCodePageUtf8, bytes, units},
+        {kCodePageGbk, "abc\xD6\xD0", u"abc\u4E2D"},
+        {kCodePageUtf8, "abc\xC3\xA9", u"abc\u00E9"},
+        {kCodePageGbk, "\xD6\xD0" "abc", u"\u4E2D" "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + " " + std::to_string(c.text.size()) + " units");
+        EXPECT_EQ(Encode(c.codePage, c.text), c.bytes);
+        EXPECT_EQ(Decode(c.codePage, c.bytes), c.text);
+    }
+
+    // A buffer of exactly the text's length is enough; one unit less is not.
+    char narrow[4];
+    char16_t wide[4];
+    CodePageStatus status = CodePageStatus::Failed;
+    EXPECT_EQ(Utf16ToCodePage(kCodePageGbk, u"abcd", 4, narrow, 4, &status), 4);
+    EXPECT_EQ(status, CodePageStatus::Ok);
+    EXPECT_EQ(std::string(narrow, 4), "abcd");
+    EXPECT_EQ(CodePageToUtf16(kCodePageUtf8, "abcd", 4, wide, 4, &status), 4);
+    EXPECT_EQ(status, CodePageStatus::Ok);
+    EXPECT_EQ(std::u16string(wide, 4), u"abcd");
+    EXPECT_EQ(CodePageToUtf16(kCodePageGbk, "abcd", -1, wide, 4, &status), 0);
+    EXPECT_EQ(status, CodePageStatus::BufferTooSmall);
+}
+
 TEST(CodePageTest, ConversionAfterAnOverflowStartsClean) {
     // The converter is reused: what did not fit last time must not leak
     // into the next conversion on the same code page.
