@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "CVarList.h"
 #include "IKernel.h"
@@ -68,11 +69,13 @@ void AppendValueText(const TypedValue& value, std::string& out) {
 }
 
 // "key=" after a "; " unless it is the first pair.
-void AppendKey(const char* name, std::string& out) {
-    if (!out.empty()) out += "; ";
-    out += name;
-    out += '=';
+void AppendKey(const char* name, std::size_t length, std::string& out) {
+    if (!out.empty()) out.append("; ", 2);
+    out.append(name, length);
+    out.push_back('=');
 }
+
+void AppendKey(const char* name, std::string& out) { AppendKey(name, std::strlen(name), out); }
 
 bool IsNameOrPrice(const char* name) {
     return std::strcmp(name, "Name") == 0 || std::strcmp(name, "Price") == 0;
@@ -115,7 +118,7 @@ void DescribeObject(const GameObject& item, bool withName, bool withProperties, 
     if (withProperties) {
         for (const Property& property : properties.Entries()) {
             if (IsNameOrPrice(property.name.c_str())) continue;
-            AppendKey(property.name.c_str(), description);
+            AppendKey(property.name.data(), property.name.size(), description);
             AppendValueText(property.value, description);
         }
     }
@@ -253,7 +256,8 @@ bool ItemBaseStandIn::DescribeItem(IKernel* kernel, const ObjectId& item, std::s
     std::string& description = scratch_;
     description.clear();
     const GameObject* object = nullptr;
-    if (auto* server = dynamic_cast<Server*>(kernel)) object = server->FindObject(item);
+    // Server is final: comparing the type is the whole test, without a dynamic_cast.
+    if (typeid(*kernel) == typeid(Server)) object = static_cast<Server*>(kernel)->FindObject(item);
     if (object != nullptr) {
         DescribeObject(*object, withName, withProperties, withPrice, description);
     } else {
