@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "CVarList.h"
 #include "IKernel.h"
+#include "host/GameObject.h"
 #include "host/ListFormat.h"
+#include "host/Server.h"
 #include "OperatorText.h"
 #include "TextConversion.h"
 #include "host/TypedValue.h"
@@ -19,31 +22,110 @@ namespace refhost {
 
 namespace {
 
-// Appends the property's value as DescribeItem writes it.
+// Values as DescribeItem writes them, one helper per type: the kernel's
+// reads and the host's own table format alike.
+void AppendIntText(std::int32_t value, std::string& out) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr);
+}
+
+void AppendFloatText(float value, std::string& out) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+    out += buffer;
+}
+
+void AppendWideText(const char16_t* value, std::string& out) { out += ToNarrowText(value, 0); }
+
+void AppendObjectText(const ObjectId& value, std::string& out) { out += FormatObjectIdText(value); }
+
+// Appends the property's value, read through the kernel.
 void AppendPropertyText(IKernel* kernel, const ObjectId& item, const char* name, std::string& out) {
     switch (kernel->GetAttrType(item, name)) {
-        case kTypeInt: {
-            char digits[16];
-            const std::to_chars_result end =
-                std::to_chars(digits, digits + sizeof digits, kernel->QueryAttrInt(item, name));
-            out.append(digits, end.ptr);
-            break;
-        }
-        case kTypeFloat: {
-            char buffer[48];
-            std::snprintf(buffer, sizeof buffer, "%g",
-                          static_cast<double>(kernel->QueryAttrFloat(item, name)));
-            out += buffer;
-            break;
-        }
+        case kTypeInt: AppendIntText(kernel->QueryAttrInt(item, name), out); break;
+        case kTypeFloat: AppendFloatText(kernel->QueryAttrFloat(item, name), out); break;
         case kTypeString: {
             const char* text = kernel->QueryAttrString(item, name);
             if (text != nullptr) out += text;
             break;
         }
-        case kTypeWideStr: out += ToNarrowText(kernel->QueryAttrWideStr(item, name), 0); break;
-        case kTypeObject: out += FormatObjectIdText(kernel->QueryAttrObject(item, name)); break;
+        case kTypeWideStr: AppendWideText(kernel->QueryAttrWideStr(item, name), out); break;
+        case kTypeObject: AppendObjectText(kernel->QueryAttrObject(item, name), out); break;
         default: break;
+    }
+}
+
+// Appends a value of the host's own property table.
+void AppendValueText(const TypedValue& value, std::string& out) {
+    switch (value.type) {
+        case kTypeInt: AppendIntText(value.intValue, out); break;
+        case kTypeFloat: AppendFloatText(value.floatValue, out); break;
+        case kTypeString: out += value.text.c_str(); break;  // up to a NUL, as the kernel reads it
+        case kTypeWideStr: AppendWideText(value.wide.c_str(), out); break;
+        case kTypeObject: AppendObjectText(value.object, out); break;
+        default: break;
+    }
+}
+
+// "key=" after a "; " unless it is the first pair.
+void AppendKey(const char* name, std::size_t length, std::string& out) {
+    if (!out.empty()) out.append("; ", 2);
+    out.append(name, length);
+    out.push_back('=');
+}
+
+void AppendKey(const char* name, std::string& out) { AppendKey(name, std::strlen(name), out); }
+
+bool IsNameOrPrice(const char* name) {
+    return std::strcmp(name, "Name") == 0 || std::strcmp(name, "Price") == 0;
+}
+
+// The description through the kernel's operations, for any kernel.
+void DescribeThroughKernel(IKernel* kernel, const ObjectId& item, bool withName, bool withProperties,
+                           bool withPrice, std::string& description) {
+    if (withName) {
+        AppendKey("Name", description);
+        AppendPropertyText(kernel, item, "Name", description);
+    }
+    if (withProperties) {
+        CVarList names;
+        kernel->GetAttrList(item, names);
+        for (std::size_t i = 0; i < names.GetCount(); ++i) {
+            const char* name = names.GetString(i);
+            if (IsNameOrPrice(name)) continue;
+            AppendKey(name, description);
+            AppendPropertyText(kernel, item, name, description);
+        }
+    }
+    if (withPrice) {
+        const bool hasPrice = kernel->GetAttrType(item, "Price") == kTypeInt;
+        AppendKey("Price", description);
+        description += FormatListInt(hasPrice ? kernel->QueryAttrInt(item, "Price") : 0);
+    }
+}
+
+// The same description from the host's own object: one pass over its table
+// instead of a type query and a read by name for every property, which made
+// the stand-in the largest part of a look.
+void DescribeObject(const GameObject& item, bool withName, bool withProperties, bool withPrice,
+                    std::string& description) {
+    const ValueTable& properties = item.properties;
+    if (withName) {
+        AppendKey("Name", description);
+        if (const Property* name = properties.Find("Name")) AppendValueText(name->value, description);
+    }
+    if (withProperties) {
+        for (const Property& property : properties.Entries()) {
+            if (IsNameOrPrice(property.name.c_str())) continue;
+            AppendKey(property.name.data(), property.name.size(), description);
+            AppendValueText(property.value, description);
+        }
+    }
+    if (withPrice) {
+        const Property* price = properties.Find("Price");
+        AppendKey("Price", description);
+        description += FormatListInt(price != nullptr && price->value.type == kTypeInt ? price->value.intValue : 0);
     }
 }
 
@@ -173,29 +255,13 @@ bool ItemBaseStandIn::DescribeItem(IKernel* kernel, const ObjectId& item, std::s
     // in turn, and each description would otherwise allocate afresh.
     std::string& description = scratch_;
     description.clear();
-    auto key = [&description](const char* name) {
-        if (!description.empty()) description += "; ";
-        description += name;
-        description += '=';
-    };
-    if (withName) {
-        key("Name");
-        AppendPropertyText(kernel, item, "Name", description);
-    }
-    if (withProperties) {
-        CVarList names;
-        kernel->GetAttrList(item, names);
-        for (std::size_t i = 0; i < names.GetCount(); ++i) {
-            const char* name = names.GetString(i);
-            if (std::strcmp(name, "Name") == 0 || std::strcmp(name, "Price") == 0) continue;
-            key(name);
-            AppendPropertyText(kernel, item, name, description);
-        }
-    }
-    if (withPrice) {
-        const bool hasPrice = kernel->GetAttrType(item, "Price") == kTypeInt;
-        key("Price");
-        description += FormatListInt(hasPrice ? kernel->QueryAttrInt(item, "Price") : 0);
+    const GameObject* object = nullptr;
+    // Server is final: comparing the type is the whole test, without a dynamic_cast.
+    if (typeid(*kernel) == typeid(Server)) object = static_cast<Server*>(kernel)->FindObject(item);
+    if (object != nullptr) {
+        DescribeObject(*object, withName, withProperties, withPrice, description);
+    } else {
+        DescribeThroughKernel(kernel, item, withName, withProperties, withPrice, description);
     }
     if (text.size() <= description.size()) text.resize(description.size() + 1);
     description.copy(&text[0], description.size());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CVarList.h"
+#include "KernelBase.h"
 #include "host/Server.h"
 #include "ValueHolder.h"
 #include "host/World.h"
@@ -46,6 +47,31 @@ protected:
 
 std::string UpToNul(const std::string& buffer) { return std::string(buffer.c_str()); }
 
+// A kernel other than the host's own that passes the reads a description
+// makes on to a server: the stand-in must describe through it as it does
+// through the server itself.
+class ForwardingKernel : public KernelBase {
+public:
+    explicit ForwardingKernel(Server& server) : server_(server) {}
+    bool Exists(const ObjectId& id) override { return server_.Exists(id); }
+    int GetAttrType(const ObjectId& id, const char* name) override { return server_.GetAttrType(id, name); }
+    bool GetAttrList(const ObjectId& id, IVarList& names) override { return server_.GetAttrList(id, names); }
+    std::int32_t QueryAttrInt(const ObjectId& id, const char* name) override { return server_.QueryAttrInt(id, name); }
+    float QueryAttrFloat(const ObjectId& id, const char* name) override { return server_.QueryAttrFloat(id, name); }
+    const char* QueryAttrString(const ObjectId& id, const char* name) override {
+        return server_.QueryAttrString(id, name);
+    }
+    const char16_t* QueryAttrWideStr(const ObjectId& id, const char* name) override {
+        return server_.QueryAttrWideStr(id, name);
+    }
+    ObjectId QueryAttrObject(const ObjectId& id, const char* name) override {
+        return server_.QueryAttrObject(id, name);
+    }
+
+private:
+    Server& server_;
+};
+
 TEST_F(StandIns, DescriptionFollowsTheThreeFlags) {
     struct Case {
         bool name, properties, price;
@@ -58,16 +84,27 @@ TEST_F(StandIns, DescriptionFollowsTheThreeFlags) {
         {true, true, true, "Name=Cup; WorldUID=C-1; Level=3; Weight=0.5; Maker=Bo; Owner=1.1; Price=20"},
         {false, false, false, ""},
     };
-    for (const Case& c : cases) {
-        std::string buffer(16384, '\0');
-        ASSERT_TRUE(items().DescribeItem(&server, cup, buffer, c.name, c.properties, c.price));
-        EXPECT_EQ(UpToNul(buffer), c.text);
-        EXPECT_EQ(buffer.size(), 16384u);
+    const ObjectId odd = server.CreateChild(box, Server::kItemClass);
+    server.PutInt(odd, "Name", 7);
+    server.PutString(odd, "Price", "9");
+    ForwardingKernel forwarding(server);
+    for (IKernel* kernel : {static_cast<IKernel*>(&server), static_cast<IKernel*>(&forwarding)}) {
+        SCOPED_TRACE(kernel == &server ? "the server" : "a forwarding kernel");
+        for (const Case& c : cases) {
+            std::string buffer(16384, '\0');
+            ASSERT_TRUE(items().DescribeItem(kernel, cup, buffer, c.name, c.properties, c.price));
+            EXPECT_EQ(UpToNul(buffer), c.text);
+            EXPECT_EQ(buffer.size(), 16384u);
+        }
+        // An item without a name or a price still gets both keys.
+        std::string buffer(64, '\0');
+        ASSERT_TRUE(items().DescribeItem(kernel, pot, buffer, true, false, true));
+        EXPECT_EQ(UpToNul(buffer), "Name=; Price=0");
+        // A "Name" or "Price" of another type: the name is shown as it is, the price as 0.
+        std::string oddBuffer(64, '\0');
+        ASSERT_TRUE(items().DescribeItem(kernel, odd, oddBuffer, true, true, true));
+        EXPECT_EQ(UpToNul(oddBuffer), "Name=7; Price=0");
     }
-    // An item without a name or a price still gets both keys.
-    std::string buffer(64, '\0');
-    ASSERT_TRUE(items().DescribeItem(&server, pot, buffer, true, false, true));
-    EXPECT_EQ(UpToNul(buffer), "Name=; Price=0");
 }
 
 TEST_F(StandIns, DescriptionReusesTheBufferAndGrowsAShortOne) {
