@@ -195,7 +195,42 @@ struct ClientMessage {
     CVarList message;
 };
 
-class HarnessKernel : public StubKernel {
+// A kernel that keeps what the module registers, so that a test can call a
+// handler or script function by what it was registered for.
+template <class Base>
+class RecordingRegistrations : public Base {
+public:
+    std::vector<Registration> registrations;
+
+    bool AddCustomMsgCallback(int id, MessageHandler handler, int flags) override {
+        registrations.push_back({"message " + std::to_string(id), flags, handler, nullptr});
+        return true;
+    }
+    bool AddClassEventCallback(const char* className, int id, MessageHandler handler, int flags) override {
+        registrations.push_back(
+            {"event " + std::string(className) + " " + std::to_string(id), flags, handler, nullptr});
+        return true;
+    }
+    bool AddScriptFunction(const char* name, ScriptFunction function) override {
+        registrations.push_back({"script " + std::string(name), 0, nullptr, function});
+        return true;
+    }
+
+    MessageHandler Handler(const std::string& what) const {
+        for (const Registration& r : registrations) {
+            if (r.what == what) return r.handler;
+        }
+        return nullptr;
+    }
+    ScriptFunction Script(const std::string& name) const {
+        for (const Registration& r : registrations) {
+            if (r.what == "script " + name) return r.function;
+        }
+        return nullptr;
+    }
+};
+
+class HarnessKernel : public RecordingRegistrations<StubKernel> {
 public:
     FakeItemBase itemBase;
     FakeContainerBase containerBase;
@@ -203,7 +238,6 @@ public:
     std::set<std::string> missingModules;
     std::vector<std::string> modulesAsked;
     std::vector<std::string> lines;  // "Trace: ..." / "Echo: ..."
-    std::vector<Registration> registrations;
     std::vector<ClientMessage> clientMessages;
     std::vector<SysInfoRecord> kernelSysInfo;
     std::vector<std::string> scriptErrors;
@@ -265,32 +299,6 @@ public:
     void Trace(const char* text) override { lines.push_back(std::string("Trace: ") + text); }
     void Echo(const char* text) override { lines.push_back(std::string("Echo: ") + text); }
 
-    bool AddCustomMsgCallback(int id, MessageHandler handler, int flags) override {
-        registrations.push_back({"message " + std::to_string(id), flags, handler, nullptr});
-        return true;
-    }
-    bool AddClassEventCallback(const char* className, int id, MessageHandler handler, int flags) override {
-        registrations.push_back(
-            {"event " + std::string(className) + " " + std::to_string(id), flags, handler, nullptr});
-        return true;
-    }
-    bool AddScriptFunction(const char* name, ScriptFunction function) override {
-        registrations.push_back({"script " + std::string(name), 0, nullptr, function});
-        return true;
-    }
-
-    MessageHandler Handler(const std::string& what) const {
-        for (const Registration& r : registrations) {
-            if (r.what == what) return r.handler;
-        }
-        return nullptr;
-    }
-    ScriptFunction Script(const std::string& name) const {
-        for (const Registration& r : registrations) {
-            if (r.what == "script " + name) return r.function;
-        }
-        return nullptr;
-    }
 
     bool SendToClient(const ObjectId& player, const ObjectId& same, const IVarList& message) override {
         clientMessages.push_back({IdText(player), IdText(same), CVarList(message)});

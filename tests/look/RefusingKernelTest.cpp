@@ -14,44 +14,17 @@
 
 namespace {
 
-class RegistrationsOnlyKernel : public KernelBase {
+class RegistrationsOnlyKernel : public RecordingRegistrations<KernelBase> {
 public:
     FakeItemBase itemBase;
     FakeContainerBase containerBase;
     FakeSysInfo sysInfo;
-    std::vector<Registration> registrations;
 
     IModule* GetLogicModule(const char* name) override {
         const std::string n = name;
         if (n == kItemBaseSystemName) return &itemBase;
         if (n == kContainerBaseSystemName) return &containerBase;
         if (n == kSysInfoSystemName) return &sysInfo;
-        return nullptr;
-    }
-    bool AddCustomMsgCallback(int id, MessageHandler handler, int flags) override {
-        registrations.push_back({"message " + std::to_string(id), flags, handler, nullptr});
-        return true;
-    }
-    bool AddClassEventCallback(const char* className, int id, MessageHandler handler, int flags) override {
-        registrations.push_back(
-            {"event " + std::string(className) + " " + std::to_string(id), flags, handler, nullptr});
-        return true;
-    }
-    bool AddScriptFunction(const char* name, ScriptFunction function) override {
-        registrations.push_back({"script " + std::string(name), 0, nullptr, function});
-        return true;
-    }
-
-    MessageHandler Handler(const std::string& what) const {
-        for (const Registration& r : registrations) {
-            if (r.what == what) return r.handler;
-        }
-        return nullptr;
-    }
-    ScriptFunction Script(const std::string& name) const {
-        for (const Registration& r : registrations) {
-            if (r.what == "script " + name) return r.function;
-        }
         return nullptr;
     }
 };
