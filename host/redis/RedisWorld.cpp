@@ -13,6 +13,7 @@
 #include "host/PlayerArchive.h"
 #include "host/Server.h"
 #include "host/redis/WorldScripts.h"
+#include "host/wire/PlayerEnvelope.h"
 
 namespace refhost {
 
@@ -92,31 +93,6 @@ bool ParseObjectId(const std::string& text, ObjectId& out) {
 }
 
 std::string ObjectIdText(const ObjectId& id) { return std::to_string(id.ident) + "." + std::to_string(id.serial); }
-
-Envelope ToEnvelope(const PlayerMessage& message) {
-    Envelope envelope;
-    envelope.kind = EnvelopeKind::PlayerMessage;
-    envelope.messageId = message.messageId;
-    envelope.route = message.route;
-    envelope.fromServer = message.fromServer;
-    envelope.fromName = message.fromName;
-    envelope.toName = message.toName;
-    envelope.toServer = message.toServer;
-    envelope.list = message.message;
-    return envelope;
-}
-
-PlayerMessage FromEnvelope(const Envelope& envelope) {
-    PlayerMessage message;
-    message.messageId = envelope.messageId;
-    message.route = envelope.route;
-    message.fromServer = envelope.fromServer;
-    message.fromName = envelope.fromName;
-    message.toName = envelope.toName;
-    message.toServer = envelope.toServer;
-    message.message = envelope.list;
-    return message;
-}
 
 bool IsError(const RedisResult& result) { return result && result.reply.type == RedisReply::Type::Error; }
 

@@ -5,24 +5,14 @@
 
 #include "CVarList.h"
 #include "host/PlayerArchive.h"
+#include "host/wire/PlayerEnvelope.h"
 #include "host/wire/WireFormat.h"
 
 namespace refhost {
 
 namespace {
 
-std::string EncodeMessage(const PlayerMessage& message) {
-    Envelope envelope;
-    envelope.kind = EnvelopeKind::PlayerMessage;
-    envelope.messageId = message.messageId;
-    envelope.route = message.route;
-    envelope.fromServer = message.fromServer;
-    envelope.fromName = message.fromName;
-    envelope.toName = message.toName;
-    envelope.toServer = message.toServer;
-    envelope.list = message.message;
-    return EncodeEnvelope(envelope);
-}
+std::string EncodeMessage(const PlayerMessage& message) { return EncodeEnvelope(ToEnvelope(message)); }
 
 // The kept message of `name`; false with `error` set when the bytes are not one.
 bool DecodeMessage(const std::string& bytes, const std::u16string& name, PlayerMessage& message,
@@ -37,14 +27,7 @@ bool DecodeMessage(const std::string& bytes, const std::u16string& name, PlayerM
         error = "it is not a player message for this player";
         return false;
     }
-    message = PlayerMessage();
-    message.messageId = std::move(envelope.messageId);
-    message.route = envelope.route;
-    message.fromServer = envelope.fromServer;
-    message.fromName = std::move(envelope.fromName);
-    message.toName = std::move(envelope.toName);
-    message.toServer = envelope.toServer;
-    message.message = std::move(envelope.list);
+    message = FromEnvelope(std::move(envelope));
     return true;
 }
 
