@@ -13,7 +13,8 @@
 //
 // Both run on wall-clock time (the cross-process look mostly waits), one
 // look per iteration, and report p50_us and p99_us of the looks' latency.
-// The servers are started once and stay up for the whole program.
+// The servers are started once and stay up for the whole program. Both
+// worlds run without the flood limit: one client sends thousands of looks.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -78,7 +79,7 @@ private:
 
 class InProcessWorld {
 public:
-    InProcessWorld() : one_(world_.AddServer()), two_(world_.AddServer()) {
+    InProcessWorld() : world_(Unlimited()), one_(world_.AddServer()), two_(world_.AddServer()) {
         std::string error;
         for (Server* server : {&one_, &two_}) {
             server->InstallStandIns();
@@ -98,6 +99,12 @@ public:
     const ObjectId& alice() const { return alice_; }
 
 private:
+    static WorldSettings Unlimited() {
+        WorldSettings settings;
+        settings.floodLimit.enabled = false;
+        return settings;
+    }
+
     World world_;
     Server& one_;
     Server& two_;
@@ -167,7 +174,8 @@ private:
 
     pid_t Spawn(int number) {
         std::vector<std::string> args = {LOOKHOST_PATH, "serve", "--server", std::to_string(number), "--redis",
-                                         redis_.Address(), "--examples", LOOK_EXAMPLES_DIR, "--module", LOOK_MODULE_PATH};
+                                         redis_.Address(), "--examples", LOOK_EXAMPLES_DIR, "--module", LOOK_MODULE_PATH,
+                                         "--no-flood-limit"};
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(&arg[0]);
         argv.push_back(nullptr);

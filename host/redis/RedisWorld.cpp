@@ -171,7 +171,9 @@ RedisWorld::RedisWorld(RedisWorldOptions options)
       acknowledge_(worldscripts::kAcknowledge),
       takeLease_(worldscripts::kTakeLease),
       releaseLease_(worldscripts::kReleaseLease),
-      server_(std::make_unique<Server>(*this, options_.server)) {}
+      server_(std::make_unique<Server>(*this, options_.server)) {
+    server_->SetFloodLimit(options_.settings.floodLimit);
+}
 
 RedisWorld::~RedisWorld() = default;
 
@@ -649,7 +651,7 @@ std::optional<PlayerMessage> RedisWorld::NextStoredMessage(const std::u16string&
             WriteOrHold(HeldWrite{HeldWrite::Kind::RemoveStored, std::string(), name, entry.id, std::string()});
             continue;
         }
-        PlayerMessage message = FromEnvelope(envelope);
+        PlayerMessage message = FromEnvelope(std::move(envelope));
         const int seen = IsSeen(keys_.Seen(name), message.messageId);
         if (seen < 0) return std::nullopt;
         if (seen == 1) {
@@ -884,7 +886,7 @@ RedisWorld::Outcome RedisWorld::Handle(const StreamEntry& entry) {
         decoded = DecodeEnvelope(*bytes, envelope);
     }
     if (decoded && envelope.kind == EnvelopeKind::PlayerMessage) {
-        PlayerMessage message = FromEnvelope(envelope);
+        PlayerMessage message = FromEnvelope(std::move(envelope));
         if (message.route == kRouteLocal) {
             const std::string* to = entry.Field("to");
             const std::string* from = entry.Field("from");

@@ -47,7 +47,7 @@ struct RedisWorldOptions {
     RedisOptions redis;              // address, timeouts, reconnect backoff
     std::string prefix = "look";     // every key starts with it; no braces
     int server = 1;                  // this server's number, from 1
-    WorldSettings settings;          // maxStoredMessages bounds each mailbox
+    WorldSettings settings;          // maxStoredMessages bounds each mailbox; floodLimit the clients
     // The server's lease: another process cannot take the server's number
     // while it is renewed; it lapses this long after the process is gone.
     std::chrono::milliseconds lease{3000};

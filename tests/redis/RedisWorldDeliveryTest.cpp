@@ -230,5 +230,33 @@ TEST_F(RedisWorldDeliveryTest, AClientRequestFollowsItsPlayerOrIsReportedWhenThe
                 Contains(HasSubstr("client request " + request + " of Bob dropped: Bob is not online")));
 }
 
+// The flood limit of the world's settings holds for the clients of a server
+// process as for those of an in-process world; off, a load run's burst is
+// admitted whole.
+TEST_F(RedisWorldDeliveryTest, TheSettingsFloodLimitAppliesToTheServersClients) {
+    struct Case {
+        const char* what;
+        bool enabled;
+        int admitted;  // of 25 requests at once
+    };
+    const Case cases[] = {{"on: a burst of 20", true, 20}, {"off", false, 25}};
+    int number = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.floodLimit.enabled = c.enabled;
+        RedisWorld& world = AddServer(number);
+        const ObjectId ann = AddPlayer(world, number == 1 ? u"Ann" : u"Ben");
+        int admitted = 0;
+        for (int i = 0; i < 25; ++i) {
+            CVarList look;
+            look.AddInt(20010);
+            look.AddWideStr(u"Nobody");
+            if (world.GetServer().RaiseCustomMessage(ann, look) != 0) ++admitted;
+        }
+        EXPECT_EQ(admitted, c.admitted);
+        ++number;
+    }
+}
+
 }  // namespace
 }  // namespace redistest

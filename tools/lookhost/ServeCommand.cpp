@@ -24,6 +24,7 @@ namespace {
 const char kServeUsage[] =
     "usage: lookhost serve --server N --redis HOST:PORT [--examples DIR] [--module PATH]\n"
     "                      [--prefix PREFIX] [--max-stored N] [--lease-ms MS]\n"
+    "                      [--no-flood-limit]\n"
     "\n"
     "Runs game server N of a world whose servers are separate processes that\n"
     "meet in one Redis. The server loads the look module, registers every\n"
@@ -44,6 +45,9 @@ const char kServeUsage[] =
     "  --max-stored N    messages kept per offline player (default 1000)\n"
     "  --lease-ms MS     how long the server's number stays taken after the\n"
     "                    process is gone (default 3000)\n"
+    "  --no-flood-limit  admit every client request (load runs); by default\n"
+    "                    a client may send bursts of 20, then 10 a second,\n"
+    "                    and is shown \"host.flood\" for the rest\n"
     "  --crash-after-handler ID\n"
     "                    fault injection for tests: the process kills itself\n"
     "                    (SIGKILL) right after the handlers of an inbox entry\n"
@@ -97,6 +101,10 @@ int RunServeCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
         if (arg == "--help" || arg == "-h") {
             out << kServeUsage;
             return 0;
+        }
+        if (arg == "--no-flood-limit") {
+            options.settings.floodLimit.enabled = false;
+            continue;
         }
         if (i + 1 >= argc || std::strlen(argv[i + 1]) == 0) return UsageError(err, arg + " needs a value");
         const std::string value = argv[++i];
