@@ -108,9 +108,14 @@ public:
     // Text for an attribute value: what the XML library will give back
     // unchanged (no NUL, no CR, which it turns into LF; bytes above 0x7F
     // only in a document it reads byte by byte).
-    std::string AnyText(std::size_t maxLength) {
+    std::string AnyText(std::size_t maxLength) { return Writable(input_.ConsumeRandomLengthString(maxLength)); }
+
+    // The text without what this document cannot carry. A name declared from
+    // a class file read byte by byte may hold GBK bytes, which are not UTF-8:
+    // written into a document read as UTF-8 they would make it malformed.
+    std::string Writable(const std::string& raw) const {
         std::string text;
-        for (char c : input_.ConsumeRandomLengthString(maxLength)) {
+        for (char c : raw) {
             if (c == '\0' || c == '\r') continue;
             if (!legacy_ && static_cast<unsigned char>(c) >= 0x80) continue;
             text += c;
@@ -655,7 +660,7 @@ void FillData(Chooser& choose, Server& server, const std::string& className, int
                 const Property* known = properties.empty() || choose.OneIn(5)
                                             ? nullptr
                                             : properties[choose.Input().ConsumeIntegralInRange<std::size_t>(0, properties.size() - 1)];
-                choose.Maybe(p, "Id", known != nullptr ? known->name : choose.Name());
+                choose.Maybe(p, "Id", known != nullptr ? choose.Writable(known->name) : choose.Name());
                 value(known != nullptr ? known->value.type : choose.Count(2, 6), p);
                 list.children.push_back(std::move(p));
             }
@@ -667,7 +672,7 @@ void FillData(Chooser& choose, Server& server, const std::string& className, int
                 const RecordShape* known = records.empty() || choose.OneIn(5)
                                                ? nullptr
                                                : records[choose.Input().ConsumeIntegralInRange<std::size_t>(0, records.size() - 1)];
-                choose.Maybe(r, "Id", known != nullptr ? known->name : choose.Name());
+                choose.Maybe(r, "Id", known != nullptr ? choose.Writable(known->name) : choose.Name());
                 const int cols = known != nullptr ? static_cast<int>(known->columnTypes.size()) : 2;
                 for (int rows = choose.Count(0, 4); rows > 0; --rows) {
                     choose.Junk(r);
