@@ -563,6 +563,10 @@ bool RedisWorld::SendPlayerMessage(PlayerMessage message) {
         }
         message.toServer = server;
     }
+    return SendToInbox(server, message);
+}
+
+bool RedisWorld::SendToInbox(int server, const PlayerMessage& message) {
     std::string error;
     if (!AppendToInbox(server, message, error)) {
         LogMessage(TrafficKind::Refused, message, server, "Redis cannot be reached: " + error);
@@ -604,13 +608,7 @@ bool RedisWorld::StoreMessage(PlayerMessage message) {
     }
     if (status == "online") {
         // Online after all: handed over through the player's server, by name.
-        std::string error;
-        if (!AppendToInbox(server, message, error)) {
-            LogMessage(TrafficKind::Refused, message, server, "Redis cannot be reached: " + error);
-            return false;
-        }
-        LogMessage(TrafficKind::Sent, message, server);
-        return true;
+        return SendToInbox(server, message);
     }
     if (status == "full") {
         LogMessage(TrafficKind::Refused, message, 0, "mailbox full");

@@ -191,6 +191,8 @@ private:
     void Remember(const std::string& seenKey, const std::string& id);
     void Acknowledge(const std::string& entryId);
     bool AppendToInbox(int server, const PlayerMessage& message, std::string& error);
+    // Appends and logs the send, or the refusal when Redis cannot be reached.
+    bool SendToInbox(int server, const PlayerMessage& message);
     // The result of kStore for the message: "stored", "online", "full",
     // "unknown", or "" when Redis was not reached; `server` for "online".
     std::string StoreForLogin(const PlayerMessage& message, int& server);
