@@ -123,6 +123,7 @@ ConstantKernel& LoadedModule() {
     static ConstantKernel* kernel = [] {
         void* library = dlopen(LOOK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) Fail(dlerror());
+        if (!bench::LoadedLibrariesAreCounted()) Fail("the module's allocations are not counted");
         auto creators = reinterpret_cast<GetModuleCreatorEntry>(dlsym(library, kGetModuleCreatorEntryName));
         if (creators == nullptr || creators() == nullptr) Fail("no module creator");
         auto* k = new ConstantKernel;  // lives as long as the module may call it

@@ -75,36 +75,16 @@ void CheckAnswer(bench::LookWorld& w, std::size_t trafficEntries) {
 }
 
 // The counter must see the module's allocations too: it is a dlopen'ed
-// library whose operator new binds to this program's. Bob's answer alone,
-// every item refused, builds the snapshot's TinyXML tree in the module: 4
-// elements and 45 attributes, each a heap node of its own. The host's share
-// of that half (a few copies of message 136) is far below that.
-void CheckModuleAllocationsCounted(bench::LookWorld& w) {
-    constexpr std::uint64_t kTreeNodes = 4 + 45;
-    CVarList asked;
-    asked.AddInt(look::kAskEquips);
-    asked.AddWideStr(u"Alice");
-    w.two().StandInItemBase()->RefuseAll(true);
-    const std::uint64_t before = bench::AllocationsSoFar();
-    w.two().RaiseClassEvent(w.bob(), asked);
-    const std::uint64_t made = bench::AllocationsSoFar() - before;
-    w.two().StandInItemBase()->ClearRefusals();
-    w.world().RunUntilIdle();
-    w.world().ClearInboxes();
-    w.world().ClearTraffic();
-    if (made < kTreeNodes) {
-        Fail("the answer half made " + std::to_string(made) +
-             " allocations: the module's are not counted");
+// library whose operator new must bind to this program's.
+void CheckModuleAllocationsCounted() {
+    if (!bench::LoadedLibrariesAreCounted()) {
+        Fail("operator new of the loaded module is not the counting one: its allocations are not counted");
     }
 }
 
 bench::LookWorld& CheckedWorld(int players, int items) {
     bench::LookWorld& w = bench::LookWorld::Shared(players, items);
-    static bool allocationsChecked = false;
-    if (!allocationsChecked) {
-        CheckModuleAllocationsCounted(w);
-        allocationsChecked = true;
-    }
+    CheckModuleAllocationsCounted();
     // sent 135, delivered 135, sent 136, delivered 136, client 20500
     CheckAnswer(w, 5);
     return w;

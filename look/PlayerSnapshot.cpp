@@ -1,12 +1,12 @@
-// The XML snapshot of a looked player that travels in the equipment answer.
+// The XML snapshot of a looked player that travels in the equipment answer,
+// printed as TinyXML prints a tree compactly.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
-
-#include <tinyxml.h>
+#include <string_view>
 
 #include "LookSystem.h"
 #include "TextConversion.h"
@@ -90,56 +90,75 @@ std::string CastleNameText(const char16_t* name) {
     return ToNarrowText(cleaned, 0);
 }
 
-// True when TinyXML prints text unchanged: nothing to escape, so an
-// attribute of such a name and value prints as name="value". Every number
-// of the snapshot is such a text; TinyXML's escaping runs character by
-// character through temporary strings.
-bool PrintsAsItIs(const std::string& text) {
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') {
-            return false;
+// Appends value to out as an attribute value of the compact form: the five
+// markup characters become entity references, bytes below 32 "&#xNN;", and
+// every other byte goes out unchanged. Every ampersand is escaped, so a name
+// that looks like a character reference stays text.
+void AppendEscaped(std::string& out, std::string_view value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::size_t plain = 0;  // start of the run of bytes not yet written
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(value[i]);
+        const char* entity = nullptr;
+        switch (byte) {
+            case '&': entity = "&amp;"; break;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '"': entity = "&quot;"; break;
+            case '\'': entity = "&apos;"; break;
+            default:
+                if (byte >= 0x20) {
+                    continue;
+                }
+        }
+        out.append(value.data() + plain, i - plain);
+        plain = i + 1;
+        if (entity != nullptr) {
+            out += entity;
+        } else {
+            const char reference[] = {'&', '#', 'x', kHex[byte >> 4], kHex[byte & 0xF], ';'};
+            out.append(reference, sizeof reference);
         }
     }
-    return true;
+    out.append(value.data() + plain, value.size() - plain);
 }
 
-// Prints elements and their attributes as TiXmlPrinter's stream printing
-// does, straight into the caller's string, which can be reserved up front:
-// no buffer of its own to grow and then copy. An attribute with anything
-// to escape is written by TinyXML itself. The snapshot holds nothing else;
-// text, comments and declarations would be left out.
-class CompactPrinter : public TiXmlVisitor {
+// Writes the snapshot's elements straight into a string in TinyXML's
+// compact printed form. Building a TinyXML tree only to print it at once
+// cost more than the rest of the answer: every attribute set searched the
+// element's attributes by name and allocated a node. Element and attribute
+// names are the constants of this file and need no escaping.
+class CompactXmlWriter {
 public:
-    explicit CompactPrinter(std::string& out) : out_(out) {}
+    explicit CompactXmlWriter(std::string& out) : out_(out) {}
 
-    bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* firstAttribute) override {
+    void Open(const char* element) {
         out_ += '<';
-        out_ += element.Value();
-        for (const TiXmlAttribute* attribute = firstAttribute; attribute != nullptr; attribute = attribute->Next()) {
-            out_ += ' ';
-            const std::string& name = attribute->NameTStr();
-            const std::string& value = attribute->ValueStr();
-            if (PrintsAsItIs(name) && PrintsAsItIs(value)) {
-                out_ += name;
-                out_ += "=\"";
-                out_ += value;
-                out_ += '"';
-            } else {
-                attribute->Print(nullptr, 0, &out_);
-            }
-        }
-        out_ += element.FirstChild() != nullptr ? ">" : " />";
-        return true;
+        out_ += element;
     }
-
-    bool VisitExit(const TiXmlElement& element) override {
-        if (element.FirstChild() != nullptr) {
-            out_ += "</";
-            out_ += element.Value();
-            out_ += '>';
-        }
-        return true;
+    void Attribute(const char* name, std::string_view value) {
+        // A value holding a double quote is delimited by apostrophes.
+        const char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
+        out_ += ' ';
+        out_ += name;
+        out_ += '=';
+        out_ += quote;
+        AppendEscaped(out_, value);
+        out_ += quote;
+    }
+    void IntAttribute(const char* name, int value) {
+        char digits[12];  // "-2147483648"
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+        Attribute(name, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+    }
+    // Ends the opening tag of an element that has children.
+    void EndOpening() { out_ += '>'; }
+    // Ends an element without children.
+    void CloseEmpty() { out_ += " />"; }
+    void Close(const char* element) {
+        out_ += "</";
+        out_ += element;
+        out_ += '>';
     }
 
 private:
@@ -149,23 +168,7 @@ private:
 // Room reserved for the printed snapshot: a typical one is under a kilobyte.
 constexpr std::size_t kPrintReserve = 2048;
 
-// Sets name to value in decimal, as TinyXML's own "%d" does, without the
-// formatted-print machinery: the snapshot sets over forty of them.
-void SetIntAttribute(TiXmlElement& element, const char* name, int value) {
-    char digits[16];  // "-2147483648" and a NUL
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits - 1, value);
-    *end.ptr = '\0';
-    element.SetAttribute(name, digits);
-}
-
-// A new element linked at the end of parent's children; parent owns it.
-TiXmlElement* AddElement(TiXmlNode& parent, const char* name) {
-    TiXmlElement* element = new TiXmlElement(name);
-    parent.LinkEndChild(element);
-    return element;
-}
-
-void AddLifeSkills(IKernel* kernel, const ObjectId& player, TiXmlElement& lifeSkill) {
+void WriteLifeSkills(IKernel* kernel, const ObjectId& player, CompactXmlWriter& xml) {
     const ObjectId container = kernel->GetChild(player, u"LifeSkillContainer");
     if (!kernel->Exists(container)) {
         return;
@@ -175,11 +178,11 @@ void AddLifeSkills(IKernel* kernel, const ObjectId& player, TiXmlElement& lifeSk
         const ObjectId skill = &slot == kLifeSkillSlots ? kernel->GetFirstChild(container, cursor)
                                                         : kernel->GetNextChild(container, cursor);
         if (kernel->Exists(skill)) {
-            SetIntAttribute(lifeSkill, slot.type, kernel->QueryAttrInt(skill, "LifeSkillType"));
-            SetIntAttribute(lifeSkill, slot.level, kernel->QueryAttrInt(skill, "Level"));
+            xml.IntAttribute(slot.type, kernel->QueryAttrInt(skill, "LifeSkillType"));
+            xml.IntAttribute(slot.level, kernel->QueryAttrInt(skill, "Level"));
         } else {
-            lifeSkill.SetAttribute(slot.type, "");
-            lifeSkill.SetAttribute(slot.level, "");
+            xml.Attribute(slot.type, "");
+            xml.Attribute(slot.level, "");
         }
     }
 }
@@ -187,31 +190,32 @@ void AddLifeSkills(IKernel* kernel, const ObjectId& player, TiXmlElement& lifeSk
 }  // namespace
 
 bool BuildPlayerSnapshot(IKernel* kernel, const ObjectId& player, std::string& text, std::size_t room) {
-    // The document owns every element from its creation on: an allocation
-    // that fails half-way frees all of them with it.
-    TiXmlDocument document;
-    TiXmlElement* root = AddElement(document, "Player");
+    std::string printed;
+    printed.reserve(kPrintReserve);
+    CompactXmlWriter xml(printed);
+    xml.Open("Player");
+    xml.EndOpening();
 
-    TiXmlElement* properties = AddElement(*root, "Properties");
+    xml.Open("Properties");
     for (const PropertyRow& row : kPropertyRows) {
         const int value = row.isFloat ? TruncateTowardZero(kernel->QueryAttrFloat(player, row.name))
                                       : kernel->QueryAttrInt(player, row.name);
-        SetIntAttribute(*properties, row.name, value);
+        xml.IntAttribute(row.name, value);
     }
+    xml.CloseEmpty();
 
-    AddLifeSkills(kernel, player, *AddElement(*root, "LifeSkill"));
+    xml.Open("LifeSkill");
+    WriteLifeSkills(kernel, player, xml);
+    xml.CloseEmpty();
 
-    TiXmlElement* castle = AddElement(*root, "Castle");
-    const std::string castleName = CastleNameText(kernel->QueryAttrWideStr(player, "CastleName"));
-    castle->SetAttribute("CastleName", castleName.c_str());
+    xml.Open("Castle");
+    xml.Attribute("CastleName", CastleNameText(kernel->QueryAttrWideStr(player, "CastleName")));
     for (const CastleRow& row : kCastleRows) {
-        SetIntAttribute(*castle, row.attribute, kernel->QueryAttrInt(player, row.property));
+        xml.IntAttribute(row.attribute, kernel->QueryAttrInt(player, row.property));
     }
+    xml.CloseEmpty();
+    xml.Close("Player");
 
-    std::string printed;
-    printed.reserve(kPrintReserve);
-    CompactPrinter printer(printed);
-    document.Accept(&printer);
     if (printed.size() > room) {
         return false;
     }

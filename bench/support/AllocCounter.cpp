@@ -1,5 +1,7 @@
 #include "AllocCounter.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -29,6 +31,13 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
 }  // namespace
 
 std::uint64_t bench::AllocationsSoFar() { return t_allocations; }
+
+// A library's undefined operator new resolves to the first definition in
+// the global scope, which is where RTLD_DEFAULT looks too.
+bool bench::LoadedLibrariesAreCounted() {
+    void* (*const counting)(std::size_t) = &::operator new;
+    return dlsym(RTLD_DEFAULT, "_Znwm") == reinterpret_cast<void*>(counting);
+}
 
 void* operator new(std::size_t n) { return AllocateOrThrow(n, 0); }
 void* operator new[](std::size_t n) { return AllocateOrThrow(n, 0); }

@@ -14,6 +14,10 @@ namespace bench {
 // Allocations made by the calling thread since it started.
 std::uint64_t AllocationsSoFar();
 
+// True when a library opened at run time (the look module) binds operator
+// new to this program's counting one, so its allocations are counted too.
+bool LoadedLibrariesAreCounted();
+
 // Measures the allocations of one benchmark loop: construct before the loop,
 // call Report after it. The counter "allocs" is the mean per iteration.
 class AllocScope {

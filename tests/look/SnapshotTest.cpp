@@ -215,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         CastleNameCase{"AngleBracketsAndApostrophe", u"<Bob's>", "CastleName=\"&lt;Bob&apos;s&gt;\""},
         CastleNameCase{"DoubleQuoteSwitchesToSingleQuotes", u"The \"Keep\"",
                        "CastleName='The &quot;Keep&quot;'"},
+        CastleNameCase{"BothQuotesInSingleQuotes", u"\"Bob's\" \u57ce&",
+                       "CastleName='&quot;Bob&apos;s&quot; \xb3\xc7&amp;'"},
         CastleNameCase{"TabLineFeedAndReturnAsReferences", u"a\tb\nc\rd",
                        "CastleName=\"a&#x09;b&#x0A;c&#x0D;d\""},
         // XML forbids the other control characters even as references: a

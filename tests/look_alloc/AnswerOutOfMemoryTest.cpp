@@ -149,7 +149,9 @@ TEST_P(AnswerOutOfMemoryTest, EveryFailedAllocationFreesWhatWasMade) {
 
     const std::vector<FailedRun> runs = SweepAllocationFailures([&] { EXPECT_EQ(Answer(), 1); });
 
-    ASSERT_GT(runs.size(), 10u) << "the answer allocates";
+    // At least a failure of its own for the answer message, the snapshot
+    // text and its wide copy.
+    ASSERT_GT(runs.size(), 3u) << "the answer allocates";
     ASSERT_FALSE(runs.back().fired) << "the sweep reached a run that needed no failure";
     for (const FailedRun& run : runs) {
         EXPECT_EQ(run.use.frees, run.use.allocations) << "allocation " << run.failAt << " failed";
