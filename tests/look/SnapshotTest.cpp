@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,6 +229,30 @@ INSTANTIATE_TEST_SUITE_P(
                        "CastleName=\"a?b?c\"", u"a?b?c"},
         CastleNameCase{"HighBytesUnchanged", u"\u57ce\u5821 \u20ac", "CastleName=\"\xb3\xc7\xb1\xa4 \x80\""}),
     [](const ::testing::TestParamInfo<CastleNameCase>& info) { return info.param.name; });
+
+// Names mixed from the characters the printer treats specially, next to one
+// another in every order: each snapshot is well formed, prints as TinyXML
+// prints it, and reads back as the name.
+TEST_F(SnapshotTest, MixedCastleNamesPrintAsTinyXmlAndReadBack) {
+    refhost::FloodSettings unlimited;
+    unlimited.enabled = false;  // Alice looks more often than a client may
+    one.SetFloodLimit(unlimited);
+    const std::u16string alphabet = u"&<>\"'\t\n\ra#x;1 \u57ce";
+    std::mt19937 random(12);
+    for (int round = 0; round < 200; ++round) {
+        std::u16string name(random() % 12, u' ');
+        for (char16_t& c : name) c = alphabet[random() % alphabet.size()];
+        two.PutWideStr(bob, "CastleName", name);
+        const std::string text = SnapshotBytes();
+        ASSERT_EQ(XmlWellFormednessError(ToWideText(text, 0)), "") << text;
+        TiXmlDocument document;
+        document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+        ASSERT_FALSE(document.Error()) << document.ErrorDesc() << "\n" << text;
+        ASSERT_EQ(text, PrintedByTinyXml(document));
+        ASSERT_EQ(ToWideText(document.RootElement()->FirstChildElement("Castle")->Attribute("CastleName"), 0), name)
+            << text;
+    }
+}
 
 // The reply room is 16,384 characters: a document of that length still
 // goes out, one more character leaves the snapshot text empty.
