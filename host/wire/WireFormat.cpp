@@ -2,8 +2,10 @@
 
 #include <msgpack.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <new>
 #include <utility>
 
@@ -35,13 +37,50 @@ bool IsListKind(int kind) {
     }
 }
 
+// Bytes MessagePack takes at most for a header of a value of up to 32 bits,
+// or for the length in front of a string or byte string.
+constexpr std::size_t kMaxHeaderBytes = 5;
+// Past this the output grows as it is written: a list too long for
+// MessagePack fails without having asked for gigabytes first.
+constexpr std::size_t kMaxReserved = std::size_t{16} << 20;
+
+// At most how many bytes an entry of list takes, header and kind included.
+std::size_t EntryBytesBound(const IVarList& list, std::size_t i, int kind) {
+    constexpr std::size_t kEntryHeader = 1 + kMaxHeaderBytes;  // [kind, value]
+    switch (kind) {
+    case VARKIND_STRING:
+        return kEntryHeader + kMaxHeaderBytes + std::strlen(list.GetString(i));
+    case VARKIND_WIDESTR:
+        return kEntryHeader + kMaxHeaderBytes + 2 * std::char_traits<char16_t>::length(list.GetWideStr(i));
+    case VARKIND_USERDATA: {
+        std::size_t size = 0;
+        list.GetUserData(i, size);
+        return kEntryHeader + kMaxHeaderBytes + size;
+    }
+    case VARKIND_OBJECT:
+        return kEntryHeader + 1 + 2 * kMaxHeaderBytes;
+    default:
+        return kEntryHeader + 9;  // a 64-bit number at most
+    }
+}
+
+std::size_t ListBytesBound(const IVarList& list) {
+    std::size_t bytes = kMaxHeaderBytes;
+    for (std::size_t i = 0, count = list.GetCount(); i < count; ++i) {
+        bytes += EntryBytesBound(list, i, list.GetType(i));
+    }
+    return bytes;
+}
+
 // Writes the version byte and then MessagePack values. MessagePack counts
 // sizes in 32 bits: a longer byte string or list marks the output as failed
 // instead of writing a cut length.
 class Writer {
 public:
-    Writer() : sink_{out_}, packer_(sink_) {
-        out_.reserve(256);  // a typical message without regrowing
+    // expected: the bytes the caller expects to write, reserved at once so
+    // that a long message does not regrow and copy the output as it goes.
+    explicit Writer(std::size_t expected) : sink_{out_}, packer_(sink_) {
+        out_.reserve(1 + std::min(expected, kMaxReserved));
         out_.push_back(static_cast<char>(kWireVersion));
     }
 
@@ -64,10 +103,15 @@ public:
         packer_.pack_bin_body(static_cast<const char*>(data), static_cast<std::uint32_t>(size));
     }
 
-    // UTF-16LE through a small buffer: no copy of the whole text.
+    // UTF-16LE: the units as they are on a little-endian machine, else
+    // through a small buffer (no copy of the whole text).
     void Wide(const char16_t* text, std::size_t units) {
         if (!Fits(units) || !Fits(units * 2)) return;
         packer_.pack_bin(static_cast<std::uint32_t>(units * 2));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        packer_.pack_bin_body(reinterpret_cast<const char*>(text), static_cast<std::uint32_t>(units * 2));
+        return;
+#endif
         char chunk[512];
         std::size_t used = 0;
         for (std::size_t i = 0; i < units; ++i) {
@@ -150,6 +194,18 @@ private:
     msgpack::packer<StringSink> packer_;
     bool tooLong_ = false;
 };
+
+// True when a pair of bytes at an even offset is a zero unit. No early way
+// out: a valid text has none, and the loop without one runs in wide steps.
+bool HasZeroUnit(std::string_view bytes) {
+    bool zero = false;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::uint16_t unit;
+        std::memcpy(&unit, bytes.data() + i, sizeof unit);
+        zero |= unit == 0;
+    }
+    return zero;
+}
 
 // Reads the MessagePack tree with every type and range checked. The first
 // failure keeps its reason, named by the field, entry and part being read;
@@ -245,11 +301,13 @@ public:
         if (!Bytes(o, bytes)) return false;
         if (bytes.size() % 2 != 0) return Fail("odd number of bytes for UTF-16 units");
         const std::size_t units = bytes.size() / 2;
-        for (std::size_t i = 0; i < units; ++i) {
-            if (bytes[2 * i] == '\0' && bytes[2 * i + 1] == '\0') return Fail("holds a zero unit");
-        }
+        if (HasZeroUnit(bytes)) return Fail("holds a zero unit");
         if (out != nullptr) {
             out->resize(units);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            std::memcpy(out->data(), bytes.data(), bytes.size());  // UTF-16LE is the units as they are
+            return true;
+#endif
             for (std::size_t i = 0; i < units; ++i) {
                 const auto low = static_cast<unsigned char>(bytes[2 * i]);
                 const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
@@ -396,7 +454,7 @@ WireResult Refused(const std::string& error) {
 }  // namespace
 
 std::string EncodeList(const IVarList& list) {
-    Writer writer;
+    Writer writer(ListBytesBound(list));
     writer.List(list);
     return writer.Take();
 }
@@ -413,8 +471,16 @@ WireResult DecodeList(std::string_view bytes, IVarList& out) {
     return result;
 }
 
+// At most how many bytes the envelope takes: its fixed fields (array, kind,
+// four ints, two texts, two names) and its list.
+std::size_t EnvelopeBytesBound(const Envelope& envelope) {
+    return 1 + 2 + 4 * kMaxHeaderBytes + 4 * kMaxHeaderBytes + envelope.messageId.size() +
+           envelope.textId.size() + 2 * (envelope.fromName.size() + envelope.toName.size()) +
+           ListBytesBound(envelope.list);
+}
+
 std::string EncodeEnvelope(const Envelope& envelope) {
-    Writer writer;
+    Writer writer(EnvelopeBytesBound(envelope));
     auto& packer = writer.Packer();
     packer.pack_array(kEnvelopeFields);
     packer.pack_uint8(static_cast<std::uint8_t>(envelope.kind));
