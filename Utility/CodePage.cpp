@@ -16,9 +16,11 @@
 #include <type_traits>
 #include <vector>
 
+std::atomic<unsigned> codepage_detail::g_defaultCodePage{kCodePageGbk};
+
 namespace {
 
-std::atomic<unsigned> g_defaultCodePage{kCodePageGbk};
+using codepage_detail::g_defaultCodePage;
 
 unsigned ResolveCodePage(unsigned codePage) {
     return codePage == kCodePageDefault ? g_defaultCodePage.load(std::memory_order_relaxed) : codePage;
@@ -834,10 +836,6 @@ bool ConvertWhole(unsigned codePage, const typename Dir::In* src, std::size_t sr
 
 void SetDefaultCodePage(unsigned codePage) {
     g_defaultCodePage.store(codePage == kCodePageDefault ? kCodePageGbk : codePage, std::memory_order_relaxed);
-}
-
-unsigned GetDefaultCodePage() {
-    return g_defaultCodePage.load(std::memory_order_relaxed);
 }
 
 int CodePageToUtf16(unsigned codePage, const char* src, int srcLen, char16_t* dst, int dstCap,

@@ -13,6 +13,7 @@
 // go; tables and converters are freed when the library is unloaded.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -25,7 +26,13 @@ constexpr unsigned kCodePageUtf8 = 65001;
 // utility library (the look module does) has its own default, which the
 // host's setting does not reach.
 void SetDefaultCodePage(unsigned codePage);
-unsigned GetDefaultCodePage();
+
+namespace codepage_detail {
+// The setting itself, read inline: the number readers ask for it on every call.
+extern std::atomic<unsigned> g_defaultCodePage;
+}  // namespace codepage_detail
+
+inline unsigned GetDefaultCodePage() { return codepage_detail::g_defaultCodePage.load(std::memory_order_relaxed); }
 
 enum class CodePageStatus { Ok, BufferTooSmall, Failed };
 
