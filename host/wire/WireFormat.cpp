@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace refhost {
@@ -110,8 +110,7 @@ public:
         packer_.pack_bin(static_cast<std::uint32_t>(units * 2));
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         packer_.pack_bin_body(reinterpret_cast<const char*>(text), static_cast<std::uint32_t>(units * 2));
-        return;
-#endif
+#else
         char chunk[512];
         std::size_t used = 0;
         for (std::size_t i = 0; i < units; ++i) {
@@ -122,6 +121,7 @@ public:
                 used = 0;
             }
         }
+#endif
     }
 
     void Text(const std::string& text) {
@@ -306,13 +306,13 @@ public:
             out->resize(units);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             std::memcpy(out->data(), bytes.data(), bytes.size());  // UTF-16LE is the units as they are
-            return true;
-#endif
+#else
             for (std::size_t i = 0; i < units; ++i) {
                 const auto low = static_cast<unsigned char>(bytes[2 * i]);
                 const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
                 (*out)[i] = static_cast<char16_t>(low | (high << 8));
             }
+#endif
         }
         return true;
     }
@@ -471,12 +471,12 @@ WireResult DecodeList(std::string_view bytes, IVarList& out) {
     return result;
 }
 
-// At most how many bytes the envelope takes: its fixed fields (array, kind,
-// four ints, two texts, two names) and its list.
+// At most how many bytes the envelope takes: its array header and kind, four
+// ints, two texts and two names with their lengths, and its list.
 std::size_t EnvelopeBytesBound(const Envelope& envelope) {
-    return 1 + 2 + 4 * kMaxHeaderBytes + 4 * kMaxHeaderBytes + envelope.messageId.size() +
-           envelope.textId.size() + 2 * (envelope.fromName.size() + envelope.toName.size()) +
-           ListBytesBound(envelope.list);
+    constexpr std::size_t kFixed = 1 + 2 + 4 * kMaxHeaderBytes + 4 * kMaxHeaderBytes;
+    return kFixed + envelope.messageId.size() + envelope.textId.size() +
+           2 * (envelope.fromName.size() + envelope.toName.size()) + ListBytesBound(envelope.list);
 }
 
 std::string EncodeEnvelope(const Envelope& envelope) {
