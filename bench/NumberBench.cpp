@@ -72,21 +72,20 @@ BENCHMARK(BM_Strtod);
 
 // from_chars takes no leading blanks or '+': it reads what it can and stops,
 // as our rules never would, so this is a floor and not the same work.
+template <typename T>
+T FromChars(const char* text) {
+    T value = 0;
+    std::from_chars(text, text + std::strlen(text), value);
+    return value;
+}
+
 void BM_FromCharsInt(benchmark::State& state) {
-    ParseEach(state, kIntegerTexts, [](const char* text) {
-        long value = 0;
-        std::from_chars(text, text + std::strlen(text), value);
-        return value;
-    });
+    ParseEach(state, kIntegerTexts, [](const char* text) { return FromChars<long>(text); });
 }
 BENCHMARK(BM_FromCharsInt);
 
 void BM_FromCharsFloat(benchmark::State& state) {
-    ParseEach(state, kFloatTexts, [](const char* text) {
-        double value = 0;
-        std::from_chars(text, text + std::strlen(text), value);
-        return value;
-    });
+    ParseEach(state, kFloatTexts, [](const char* text) { return FromChars<double>(text); });
 }
 BENCHMARK(BM_FromCharsFloat);
 

@@ -156,15 +156,19 @@ void CVarList::Grow()
     if (capacity_ > kMaxEntries / 2) {
         throw std::bad_alloc();  // the doubled array's size is not representable
     }
-    const std::size_t newCapacity = capacity_ * 2;
+    MoveEntriesTo(capacity_ * 2);
+}
+
+void CVarList::MoveEntriesTo(std::size_t capacity)
+{
     // Allocate before touching anything, so a failure leaves the list as it was.
-    auto* grown = static_cast<Entry*>(::operator new(newCapacity * sizeof(Entry)));
+    auto* grown = static_cast<Entry*>(::operator new(capacity * sizeof(Entry)));
     std::memcpy(grown, entries_, count_ * sizeof(Entry));
     if (capacity_ > kInlineEntries) {
         ::operator delete(entries_);
     }
     entries_ = grown;
-    capacity_ = newCapacity;
+    capacity_ = capacity;
 }
 
 // Chunks are filled in order and never moved, so earlier payloads stay where
@@ -409,13 +413,7 @@ void CVarList::ReserveFor(const CVarList& source)
         capacity *= 2;
     }
     if (capacity != capacity_) {
-        auto* grown = static_cast<Entry*>(::operator new(capacity * sizeof(Entry)));
-        std::memcpy(grown, entries_, count_ * sizeof(Entry));
-        if (capacity_ > kInlineEntries) {
-            ::operator delete(entries_);
-        }
-        entries_ = grown;
-        capacity_ = capacity;
+        MoveEntriesTo(capacity);
     }
 
     if (spill == 0 || (arena_ != nullptr && arena_->size - arena_->used >= spill)) {

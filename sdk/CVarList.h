@@ -339,6 +339,9 @@ private:
     Payload Reserve(std::size_t size, std::size_t alignment, Storage spill);
     Payload SpillCopy(const void* bytes, std::size_t size, std::size_t alignment);
     void Grow();
+    // Moves the entries into a new array of capacity entries; throws before
+    // changing anything when it cannot be had.
+    void MoveEntriesTo(std::size_t capacity);
     void ResetToEmpty() noexcept;
     void TakeFrom(CVarList& source) noexcept;
     void FreeHeapParts();
